@@ -1,0 +1,133 @@
+#include "itemwriter.h"
+
+#include "nativepath.h"
+
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+namespace vesk {
+
+namespace {
+
+bool isWritable(std::filesystem::perms granted) {
+    using std::filesystem::perms;
+    return (granted & (perms::owner_write | perms::group_write | perms::others_write)) != perms::none;
+}
+
+} // namespace
+
+std::filesystem::path temporaryNameFor(const std::filesystem::path &target) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string suffix;
+    for (int i = 0; i < 4; ++i) {
+        auto bits = random();
+        for (int j = 0; j < 4; ++j, bits >>= 4)
+            suffix += Hex[bits & 15];
+    }
+    // A leading dot hides it, and the ending keeps it out of every pattern the
+    // system lists or washes.
+    auto name = u8"." + target.filename().u8string() + u8"." +
+                std::u8string(suffix.begin(), suffix.end()) + u8".vesk-tmp";
+    return target.parent_path() / name;
+}
+
+Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
+    std::error_code ec;
+    auto target = toFsPath(path);
+    const auto parent = target.parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+        return Error{ErrorKind::NotFound, path + ": its directory does not exist"};
+    const auto status = std::filesystem::status(target, ec);
+    if (std::filesystem::is_directory(status))
+        return Error{ErrorKind::CannotOpen, path + ": is a directory, not a file"};
+    if (std::filesystem::exists(status) && !isWritable(status.permissions()))
+        return Error{ErrorKind::CannotOpen, path + ": cannot be written: the file is read-only"};
+
+    auto temporary = temporaryNameFor(target);
+    errno = 0;
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    if (!stream)
+        return Error{ErrorKind::CannotOpen, path + ": cannot be written: " + lastSystemReason()};
+    return std::unique_ptr<ItemWriter>(
+        new ItemWriter(path, std::move(target), std::move(temporary), std::move(stream)));
+}
+
+ItemWriter::ItemWriter(std::string path, std::filesystem::path target,
+                       std::filesystem::path temporary, std::ofstream stream)
+    : m_path(std::move(path)), m_target(std::move(target)), m_temporary(std::move(temporary)),
+      m_stream(std::move(stream)) {
+    m_buffer.reserve(FlushSize);
+}
+
+ItemWriter::~ItemWriter() { abandon(); }
+
+void ItemWriter::WriteItems(std::initializer_list<ItemValue> values) {
+    for (const ItemValue &value : values) {
+        if (const auto *number = std::get_if<NumberValue>(&value); number != nullptr) {
+            char sign = number->isNegative() ? '-' : ' ';
+            writeRaw(std::string_view(&sign, 1));
+            writeRaw(number->magnitude());
+            writeRaw(" ");
+        } else if (const auto *text = std::get_if<TextValue>(&value); text != nullptr) {
+            writeRaw(text->text);
+        }
+    }
+    writeRaw("\r\n");
+}
+
+void ItemWriter::writeLine(std::string_view text) {
+    writeRaw(text);
+    writeRaw("\r\n");
+}
+
+void ItemWriter::flush() {
+    if (m_buffer.empty() || m_failed)
+        return;
+    errno = 0;
+    m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    if (!m_stream) {
+        m_failed = true;
+        m_reason = lastSystemReason();
+    }
+    m_buffer.clear();
+}
+
+Status ItemWriter::commit() {
+    if (!m_open)
+        return {};
+    flush();
+    errno = 0;
+    m_stream.close();
+    if (!m_failed && m_stream.fail()) {
+        m_failed = true;
+        m_reason = lastSystemReason();
+    }
+    const bool written = !m_failed;
+    const std::string reason = m_reason;
+    m_open = false;
+    std::error_code ec;
+    if (!written) {
+        std::filesystem::remove(m_temporary, ec);
+        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + reason};
+    }
+    std::filesystem::rename(m_temporary, m_target, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(m_temporary, ignored);
+        return Error{ErrorKind::WriteFailed, m_path + ": cannot be replaced: " + ec.message()};
+    }
+    return {};
+}
+
+void ItemWriter::abandon() {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_stream.close();
+    std::error_code ec;
+    std::filesystem::remove(m_temporary, ec);
+}
+
+} // namespace vesk

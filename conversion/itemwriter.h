@@ -1,0 +1,63 @@
+#pragma once
+
+#include "itemvalue.h"
+#include "result.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Writes one text file through a large buffer into a temporary file beside
+// the target. Only commit() puts it in the target's place, in one rename, so
+// a failed or interrupted write never leaves a half-written file and an
+// existing file stays as it was until its replacement is complete.
+class ItemWriter {
+public:
+    static Result<std::unique_ptr<ItemWriter>> open(const std::string &path);
+    ~ItemWriter();
+
+    ItemWriter(const ItemWriter &) = delete;
+    ItemWriter &operator=(const ItemWriter &) = delete;
+
+    // The values one after another, then CR LF.
+    void WriteItems(std::initializer_list<ItemValue> values);
+    // One text value as a whole line: the text, then CR LF.
+    void writeLine(std::string_view text);
+    // Bytes exactly as given, for callers that build whole lines themselves.
+    void writeRaw(std::string_view bytes) {
+        if (m_buffer.size() + bytes.size() > FlushSize)
+            flush();
+        m_buffer.append(bytes);
+    }
+
+    Status commit();
+    void abandon();
+
+    const std::string &path() const { return m_path; }
+
+    static constexpr std::size_t FlushSize = std::size_t(1) << 20;
+
+private:
+    ItemWriter(std::string path, std::filesystem::path target, std::filesystem::path temporary,
+               std::ofstream stream);
+    void flush();
+
+    std::string m_path;
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::ofstream m_stream;
+    std::string m_buffer;
+    std::string m_reason;
+    bool m_failed = false;
+    bool m_open = true;
+};
+
+// The hidden name beside target under which a replacement is written.
+std::filesystem::path temporaryNameFor(const std::filesystem::path &target);
+
+} // namespace vesk

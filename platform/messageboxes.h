@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace vesk {
+
+enum class MessageIcon { None, Critical };
+
+// The desktop's message boxes. Every box is modal: the call returns when the
+// user has closed it.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // A box with an OK button only.
+    virtual void showMessage(const QString &text, const QString &title, MessageIcon icon) = 0;
+    // Yes and No with the critical icon; No is the default button, and
+    // Escape or closing the box answers No. True for Yes.
+    virtual bool askYesNo(const QString &text, const QString &title) = 0;
+};
+
+} // namespace vesk

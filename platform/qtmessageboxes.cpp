@@ -1,0 +1,21 @@
+#include "qtmessageboxes.h"
+
+#include <QMessageBox>
+
+namespace vesk {
+
+void QtMessageBoxes::showMessage(const QString &text, const QString &title, MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    title, text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+bool QtMessageBoxes::askYesNo(const QString &text, const QString &title) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace vesk
