@@ -90,9 +90,11 @@ DrillPaths DeriveDrillPaths(std::string_view directory, std::string_view fileNam
     paths.PcbPath += static_cast<char>(std::filesystem::path::preferred_separator);
     paths.PcbPath.append(fileName);
     const std::string_view stem =
-        std::string_view(paths.PcbPath).substr(0, paths.PcbPath.size() - std::min<std::size_t>(3, paths.PcbPath.size()));
+        std::string_view(paths.PcbPath)
+            .substr(0, paths.PcbPath.size() - std::min<std::size_t>(3, paths.PcbPath.size()));
     paths.TxtPath = std::string(stem) + "txt";
-    const std::string_view txtStem = std::string_view(paths.TxtPath).substr(0, paths.TxtPath.size() - 3);
+    const std::string_view txtStem =
+        std::string_view(paths.TxtPath).substr(0, paths.TxtPath.size() - 3);
     paths.SrtPath = std::string(txtStem) + "srt";
     paths.FinPath = std::string(txtStem) + "fin";
     return paths;
@@ -199,7 +201,8 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
         const bool via = keyword == "CV" || keyword == "FV";
         if (!pad && !via)
             continue;
-        const char *record = pad ? (keyword == "CP" ? "CP" : "FP") : (keyword == "CV" ? "CV" : "FV");
+        const char *record =
+            pad ? (keyword == "CP" ? "CP" : "FP") : (keyword == "CV" ? "CV" : "FV");
         const std::size_t recordLine = item.line;
         const int fields = pad ? 8 : 2;
         bool drilled = via;

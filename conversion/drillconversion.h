@@ -32,8 +32,7 @@ Status checkBoardFileName(std::string_view directory, std::string_view fileName)
 // line per drilled pad and via, in board order) and gathers the points'
 // sorted entries in list. On any failure no derived file is touched and no
 // file stays open. Returns the number of points.
-Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths,
-                                       SortedList &list);
+Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths, SortedList &list);
 
 // Writes the sorted file from list and the final drill file (x and y of every
 // point on lines of their own, in sorted order), then empties list.

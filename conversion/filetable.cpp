@@ -5,13 +5,14 @@ namespace vesk {
 namespace {
 
 Error badNumber(int number, const char *what) {
-    return Error{ErrorKind::BadArgument,
-                 "file number " + std::to_string(number) + " " + what};
+    return Error{ErrorKind::BadArgument, "file number " + std::to_string(number) + " " + what};
 }
 
 } // namespace
 
-FileTable::~FileTable() { (void)CloseAllFiles(); }
+FileTable::~FileTable() {
+    (void)CloseAllFiles();
+}
 
 FileTable::Entry *FileTable::entry(int number) {
     if (number < 1 || number > MaxFiles)

@@ -48,8 +48,8 @@ public:
     ItemWriter *writer(int number);
 
 private:
-    using Entry = std::variant<std::monostate, std::unique_ptr<ItemReader>,
-                               std::unique_ptr<ItemWriter>>;
+    using Entry =
+        std::variant<std::monostate, std::unique_ptr<ItemReader>, std::unique_ptr<ItemWriter>>;
     Entry *entry(int number);
     const Entry *entry(int number) const;
     Status checkFree(int number) const;

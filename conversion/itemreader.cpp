@@ -29,7 +29,9 @@ constexpr std::array<unsigned char, 256> makeClasses() {
 
 constexpr std::array<unsigned char, 256> Classes = makeClasses();
 
-inline unsigned char classOf(char c) { return Classes[static_cast<unsigned char>(c)]; }
+inline unsigned char classOf(char c) {
+    return Classes[static_cast<unsigned char>(c)];
+}
 
 bool isNumberForm(std::string_view text) {
     const char *p = text.data();
@@ -124,7 +126,9 @@ bool ItemReader::refill() {
     return got > 0;
 }
 
-inline bool ItemReader::available() { return m_pos < m_end || refill(); }
+inline bool ItemReader::available() {
+    return m_pos < m_end || refill();
+}
 
 bool ItemReader::AtEnd() {
     m_mark = m_pos;

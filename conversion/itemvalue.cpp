@@ -6,7 +6,9 @@ namespace vesk {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool hasNumberForm(std::string_view text) {
     std::size_t i = 0;

@@ -12,7 +12,8 @@ namespace {
 
 bool isWritable(std::filesystem::perms granted) {
     using std::filesystem::perms;
-    return (granted & (perms::owner_write | perms::group_write | perms::others_write)) != perms::none;
+    return (granted & (perms::owner_write | perms::group_write | perms::others_write)) !=
+           perms::none;
 }
 
 } // namespace
@@ -61,7 +62,9 @@ ItemWriter::ItemWriter(std::string path, std::filesystem::path target,
     m_buffer.reserve(FlushSize);
 }
 
-ItemWriter::~ItemWriter() { abandon(); }
+ItemWriter::~ItemWriter() {
+    abandon();
+}
 
 void ItemWriter::WriteItems(std::initializer_list<ItemValue> values) {
     for (const ItemValue &value : values) {

@@ -34,7 +34,9 @@ bool lessFrom(std::string_view a, std::string_view b, std::size_t from) {
 
 } // namespace
 
-bool SortedList::comesBefore(std::string_view a, std::string_view b) { return lessFrom(a, b, 0); }
+bool SortedList::comesBefore(std::string_view a, std::string_view b) {
+    return lessFrom(a, b, 0);
+}
 
 void SortedList::add(std::string_view entry) {
     m_slots.push_back({prefixOf(entry), m_arena.size(), static_cast<std::uint32_t>(entry.size())});

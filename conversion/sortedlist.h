@@ -33,7 +33,9 @@ private:
         std::uint32_t length;
     };
     void sort();
-    std::string_view text(const Slot &slot) const { return {m_arena.data() + slot.offset, slot.length}; }
+    std::string_view text(const Slot &slot) const {
+        return {m_arena.data() + slot.offset, slot.length};
+    }
 
     std::string m_arena;
     std::vector<Slot> m_slots;

@@ -1,0 +1,301 @@
+#include "drillconversion.h"
+#include "referenceconversion.h"
+#include "scratchdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace vesk {
+namespace {
+
+using testing::readAll;
+using testing::ScratchDir;
+
+constexpr char Sep = static_cast<char>(std::filesystem::path::preferred_separator);
+
+struct Converted {
+    Result<DrillConversion> result;
+    std::string txt, srt, fin;
+};
+
+class Conversion : public ::testing::Test {
+protected:
+    Converted convert(const std::string &board, const std::string &name = "board.pcb") {
+        dir.write(name, board);
+        auto result = ConvertBoard(files, dir.str(), name);
+        EXPECT_EQ(files.openCount(), 0);
+        const auto paths = DeriveDrillPaths(dir.str(), name);
+        return {std::move(result), readAll(paths.TxtPath), readAll(paths.SrtPath),
+                readAll(paths.FinPath)};
+    }
+    std::string error(const std::string &board) {
+        auto c = convert(board);
+        EXPECT_FALSE(c.result.ok());
+        return c.result.ok() ? std::string() : c.result.error().message;
+    }
+
+    ScratchDir dir;
+    FileTable files;
+};
+
+TEST_F(Conversion, DrilledPadsAndViasBecomeTheThreeFiles) {
+    const auto c = convert("PCB FILE 4\r\n"
+                           "CP\r\n1200 3400 50 45 2 0 1 13\r\n1\r\n"
+                           "CP\r\n1625 925 50 45 2 0 1 12\r\n2\r\n"
+                           "CV\r\n900 -500 40 20\r\n"
+                           "CT\r\n1600 1003 1650 1003 4 8 1\r\n"
+                           "ENDPCB\r\n");
+    ASSERT_TRUE(c.result.ok()) << c.result.error().message;
+    EXPECT_EQ(c.result.value().pointCount, 2u);
+    EXPECT_EQ(c.txt, " 1200  3400 \r\n 900 -500 \r\n");
+    EXPECT_EQ(c.srt, "1200  3400 \r\n900 -500 \r\n");
+    EXPECT_EQ(c.fin, " 1200 \r\n 3400 \r\n 900 \r\n-500 \r\n");
+}
+
+TEST_F(Conversion, SortsByTextNotByNumber) {
+    const auto c = convert("PCB FILE 4\r\nFV\r\n900 1\r\nFV\r\n1200 1\r\nFV\r\n120 1\r\n"
+                           "FV\r\n7 500\r\nFV\r\n7 3400\r\nFV\r\n120 1\r\nENDPCB\r\n");
+    ASSERT_TRUE(c.result.ok());
+    EXPECT_EQ(c.srt, "120  1 \r\n120  1 \r\n1200  1 \r\n7  3400 \r\n7  500 \r\n900  1 \r\n");
+    EXPECT_EQ(c.fin.substr(0, 24), " 120 \r\n 1 \r\n 120 \r\n 1 \r\n");
+}
+
+TEST_F(Conversion, ANegativeXKeepsItsMinusSign) {
+    const auto c = convert("PCB FILE 4\r\nCV\r\n-1200 5\r\nCV\r\n1200 5\r\nENDPCB\r\n");
+    ASSERT_TRUE(c.result.ok());
+    EXPECT_EQ(c.txt, "-1200  5 \r\n 1200  5 \r\n");
+    EXPECT_EQ(c.srt, "-1200  5 \r\n1200  5 \r\n");
+    EXPECT_EQ(c.fin, "-1200 \r\n 5 \r\n 1200 \r\n 5 \r\n");
+}
+
+TEST_F(Conversion, RecordsAreReadAsItemsWhateverTheLayout) {
+    const auto c = convert("PCB FILE 4\n"
+                           "CP\n1 2 3\n4 5\n6 7\n013\n"       // fields over three lines
+                           "FP\n3,4,0,0,0,0,0,\"13\"\n"       // commas, quoted 13
+                           "cp\n5 6 0 0 0 0 0 13\n"           // not a keyword
+                           "CP 7 8 0 0 0 0 0 13\n"            // keyword sharing its line
+                           "CP \t\n+9 10.50 0 0 0 0 0 13.0\n" // trailing blanks; number forms
+                           "ENDPCB\nCV\n11 12\nENDPCB\n");
+    ASSERT_TRUE(c.result.ok()) << c.result.error().message;
+    EXPECT_EQ(c.txt, " 1  2 \r\n 3  4 \r\n 9  10.5 \r\n");
+}
+
+TEST_F(Conversion, ABoardWithoutPointsGivesEmptyFiles) {
+    const auto c = convert("PCB FILE 4\r\nCP\r\n1 2 0 0 0 0 0 6\r\nx\r\nENDPCB\r\n");
+    ASSERT_TRUE(c.result.ok());
+    EXPECT_EQ(c.result.value().pointCount, 0u);
+    EXPECT_TRUE(std::filesystem::exists(DeriveDrillPaths(dir.str(), "board.pcb").FinPath));
+    EXPECT_EQ(c.txt + c.srt + c.fin, "");
+}
+
+TEST_F(Conversion, AnUndrilledPadNeedsNoNumbers) {
+    const auto c = convert("PCB FILE 4\r\nCP\r\nabc ,, 0 0 0 0 0 6\r\nENDPCB\r\n");
+    EXPECT_TRUE(c.result.ok());
+}
+
+TEST_F(Conversion, BadBoardsAreErrorsThatNameTheFileAndLine) {
+    const std::string path = DeriveDrillPaths(dir.str(), "board.pcb").PcbPath;
+    struct Case {
+        std::string board;
+        std::string expected; // after the path
+    } cases[] = {
+        {"", ": the file is empty"},
+        {"PCB FILE 5\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
+        {"pcb file 4\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
+        {"PCB FILE 4 x\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
+        {"\r\nPCB FILE 4\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
+        {"PCB FILE 4\r\nCV\r\n1 2\r\n", ":4: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\n\r\nCP\r\n1 2 3\r\n",
+         ":5: the board ends inside the CP record that begins on line 3"},
+        {"PCB FILE 4\r\nFV\r\n7\r\n",
+         ":4: the board ends inside the FV record that begins on line 2"},
+        {"PCB FILE 4\r\nCP\r\n1\r\nA2,0 0 0 0 0 13\r\nENDPCB\r\n",
+         ":4: the y coordinate of the CP record of line 2 is the text \"A2\", not a number"},
+        {"PCB FILE 4\r\nCV\r\n,5\r\nENDPCB\r\n",
+         ":3: the x coordinate of the CV record of line 2 is an empty item"},
+        {"PCB FILE 4\r\nCV\r\n\r\n5 6\r\nENDPCB\r\n",
+         ":3: the x coordinate of the CV record of line 2 is an empty item"},
+    };
+    for (const Case &c : cases) {
+        const std::string message = error(c.board);
+        EXPECT_EQ(message.rfind(path + c.expected, 0), 0u) << message;
+    }
+}
+
+TEST_F(Conversion, AFailedConversionLeavesEveryDerivedFileAsItWas) {
+    const auto paths = DeriveDrillPaths(dir.str(), "board.pcb");
+    for (const auto *name : {"board.txt", "board.srt", "board.fin"})
+        dir.write(name, std::string("old ") + name);
+    for (const char *board : {"PCB FILE 3\r\n", "PCB FILE 4\r\nCV\r\n1 2\r\n",
+                              "PCB FILE 4\r\nCV\r\n1 x\r\nENDPCB\r\n"}) {
+        EXPECT_FALSE(convert(board).result.ok());
+        EXPECT_EQ(readAll(paths.TxtPath), "old board.txt");
+        EXPECT_EQ(readAll(paths.SrtPath), "old board.srt");
+        EXPECT_EQ(readAll(paths.FinPath), "old board.fin");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
+}
+
+TEST_F(Conversion, AnUnwritableDerivedFileChangesNoneOfTheOthers) {
+    dir.write("board.txt", "old txt");
+    std::filesystem::create_directory(dir.path() / "board.srt");
+    const auto c = convert("PCB FILE 4\r\nCV\r\n1 2\r\nENDPCB\r\n");
+    ASSERT_FALSE(c.result.ok());
+    EXPECT_NE(c.result.error().message.find("board.srt: is a directory"), std::string::npos);
+    EXPECT_EQ(c.txt, "old txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "board.fin"));
+}
+
+TEST_F(Conversion, AMissingBoardIsAnErrorAndCreatesNothing) {
+    const auto result = ConvertBoard(files, dir.str(), "absent.pcb");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, ErrorKind::NotFound);
+    EXPECT_NE(result.error().message.find("absent.pcb"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(Conversion, NamesThatCannotGiveSafeDerivedFilesAreRefused) {
+    for (const char *name : {"", "pcb", "board", "board.pcbx", "notes.txt", "x.SRT", "x.fin"}) {
+        if (*name != '\0')
+            dir.write(name, "PCB FILE 4\r\nENDPCB\r\n");
+        const auto result = ConvertBoard(files, dir.str(), name);
+        ASSERT_FALSE(result.ok()) << name;
+        EXPECT_EQ(result.error().kind, ErrorKind::BadArgument) << name;
+    }
+}
+
+TEST(DrillPaths, DerivedBesideTheBoardWithLowerCaseExtensions) {
+    struct Case {
+        std::string dir, name, pcb, txt, srt, fin;
+    } cases[] = {
+        {"pcbs", "board.pcb", "pcbs/board.pcb", "pcbs/board.txt", "pcbs/board.srt",
+         "pcbs/board.fin"},
+        {"pcbs", "Board.PCB", "pcbs/Board.PCB", "pcbs/Board.txt", "pcbs/Board.srt",
+         "pcbs/Board.fin"},
+        {"pcbs/", "a.pcb", "pcbs//a.pcb", "pcbs//a.txt", "pcbs//a.srt", "pcbs//a.fin"},
+    };
+    const auto native = [](std::string s) {
+        std::replace(s.begin(), s.end(), '/', Sep);
+        return s;
+    };
+    for (const Case &c : cases) {
+        const DrillPaths p = DeriveDrillPaths(native(c.dir), c.name);
+        EXPECT_EQ(p.PcbPath, native(c.pcb));
+        EXPECT_EQ(p.TxtPath, native(c.txt));
+        EXPECT_EQ(p.SrtPath, native(c.srt));
+        EXPECT_EQ(p.FinPath, native(c.fin));
+    }
+}
+
+TEST(SortedList, EveryExtractionStartsEmpty) {
+    ScratchDir dir;
+    FileTable files;
+    SortedList list;
+    dir.write("a.pcb", "PCB FILE 4\r\nCV\r\n1 2\r\nCV\r\n3 4\r\nENDPCB\r\n");
+    dir.write("b.pcb", "PCB FILE 4\r\nCV\r\n5 6\r\nENDPCB\r\n");
+    for (const char *name : {"a.pcb", "b.pcb"}) {
+        const DrillPaths paths = DeriveDrillPaths(dir.str(), name);
+        ASSERT_TRUE(ExtractDrillPoints(files, paths, list).ok());
+        ASSERT_TRUE(SortAndFinish(files, paths, list).ok());
+        EXPECT_EQ(list.count(), 0u);
+    }
+    EXPECT_EQ(readAll(dir.file("b.srt")), "5  6 \r\n");
+}
+
+TEST(SortedList, OrdersCaseInsensitivelyAndKeepsEqualEntriesInTheirOrder) {
+    SortedList list;
+    for (const char *e : {"b", "B", "a", "ab", "", " 1", "10", "9", "-5", "A"})
+        list.add(e);
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < list.count(); ++i)
+        order.emplace_back(list.entry(i));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"", " 1", "-5", "10", "9", "a", "A", "ab", "b", "B"}));
+}
+
+// A board of drilled points, unsorted, with the awkward forms a real file may hold.
+std::string randomBoard(unsigned seed, int points) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) {
+        return static_cast<int>(random() % unsigned(n));
+    };
+    const auto coordinate = [&]() {
+        std::string n = std::to_string(pick(3) == 0 ? pick(10) : pick(200000));
+        switch (pick(12)) {
+        case 0:
+            return "-" + n;
+        case 1:
+            return "0" + n;
+        case 2:
+            return "+" + n;
+        case 3:
+            return n + ".50";
+        default:
+            return n;
+        }
+    };
+    const char *eol[] = {"\r\n", "\n", "\r"};
+    std::string board = "PCB FILE 4\r\n";
+    for (int i = 0; i < points; ++i) {
+        const std::string e = eol[pick(10) == 0 ? 1 + pick(2) : 0];
+        switch (pick(6)) {
+        case 0:
+            board += "CV" + e + coordinate() + " " + coordinate() + " 40 20" + e;
+            break;
+        case 1:
+            board += "FV" + e + coordinate() + "," + coordinate() + e;
+            break;
+        case 2:
+            board += "CT" + e + "1 2 3 4 8 1" + e;
+            break;
+        case 3:
+            board += "COMP" + e + "R" + std::to_string(i) + e + "\"10k, 1%\"" + e + e;
+            break;
+        default:
+            board += (pick(2) ? "CP" : "FP") + e + coordinate() + "  " + coordinate() +
+                     " 50 45 2 0 1 " + (pick(4) ? "13" : "6") + e + "pad" + e;
+        }
+    }
+    return board + "ENDPCB" + eol[pick(3)];
+}
+
+TEST(FastPath, GivesTheSameBytesAsThePlainConversion) {
+    ScratchDir dir;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        dir.write("fast.pcb", randomBoard(seed, 1500));
+        dir.write("plain.pcb", randomBoard(seed, 1500));
+        FileTable files;
+        ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok()) << seed;
+        ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"),
+                                                 dir.file("plain.txt"), dir.file("plain.srt"),
+                                                 dir.file("plain.fin")));
+        for (const char *ext : {".txt", ".srt", ".fin"})
+            ASSERT_EQ(readAll(dir.file(std::string("fast") + ext)),
+                      readAll(dir.file(std::string("plain") + ext)))
+                << "seed " << seed << ext;
+    }
+}
+
+TEST(FastPath, ConvertsFarMoreThan32767Points) {
+    ScratchDir dir;
+    std::string board = "PCB FILE 4\r\n";
+    constexpr int Points = 100000;
+    for (int i = Points; i > 0; --i)
+        board += "CV\r\n" + std::to_string(i) + " " + std::to_string(i % 97) + " 40 20\r\n";
+    board += "ENDPCB\r\n";
+    dir.write("big.pcb", board);
+    FileTable files;
+    const auto result = ConvertBoard(files, dir.str(), "big.pcb");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().pointCount, std::size_t(Points));
+    const std::string srt = readAll(dir.file("big.srt"));
+    EXPECT_EQ(std::count(srt.begin(), srt.end(), '\n'), Points);
+    EXPECT_EQ(
+        srt.rfind("1  1 \r\n10  10 \r\n100  3 \r\n1000  30 \r\n10000  9 \r\n100000  90 \r\n", 0),
+        0u);
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,135 @@
+#include "filetable.h"
+#include "scratchdir.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+using testing::ScratchDir;
+
+// Every item of a file, each as N<plain>, T[<text>] or E, joined by blanks.
+std::string allItems(const std::string &bytes) {
+    ScratchDir dir;
+    FileTable files;
+    EXPECT_TRUE(files.OpenForInput(1, dir.write("items", bytes)).ok());
+    std::string out;
+    while (!files.AtEnd(1)) {
+        const auto item = files.ReadItem(1);
+        if (!item)
+            return "read failed: " + item.error().message;
+        if (!out.empty())
+            out += ' ';
+        const ItemValue &v = item.value();
+        if (const auto *n = std::get_if<NumberValue>(&v))
+            out += "N" + std::string(n->plainText());
+        else if (const auto *t = std::get_if<TextValue>(&v))
+            out += "T[" + t->text + "]";
+        else
+            out += "E";
+    }
+    return out;
+}
+
+struct ItemCase {
+    const char *name;
+    std::string bytes;
+    const char *items;
+};
+
+class ItemRules : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemRules, ReadsTheItemsInOrder) {
+    EXPECT_EQ(allItems(GetParam().bytes), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ItemRules,
+    ::testing::Values(
+        ItemCase{"header", "PCB FILE 4\r\n", "T[PCB FILE 4]"},
+        ItemCase{"numbers", " 1200  3400 \r\n", "N1200 N3400"},
+        ItemCase{"many_blanks", "1   -2\t\t+3 \r\n4\r\n", "N1 N-2 N3 N4"},
+        ItemCase{"keyword_alone", "ENDPCB\r\n", "T[ENDPCB]"},
+        ItemCase{"keyword_trailing_blanks", "ENDPCB \t \r\nCP \r\n", "T[ENDPCB] T[CP]"},
+        ItemCase{"keyword_with_words", "CP 1 2\r\n", "T[CP 1 2]"},
+        ItemCase{"blank_line", "1\r\n\r\n2\r\n", "N1 E N2"},
+        ItemCase{"two_commas", "1,,2\r\n", "N1 E N2"},
+        ItemCase{"comma_after_blanks", "1 , 2\r\n", "N1 N2"},
+        ItemCase{"quoted", "\"a, b  c\",7\r\n", "T[a, b  c] N7"},
+        ItemCase{"quoted_number_is_text", "\"13\"\r\n", "T[13]"},
+        ItemCase{"unterminated_quote_stops_at_line", "\"abc\r\n5\r\n", "T[abc] N5"},
+        ItemCase{"number_then_letters", "1k5 2\r\n", "T[1k5 2]"},
+        ItemCase{"lf_only", "PCB FILE 4\n1 2\nENDPCB\n", "T[PCB FILE 4] N1 N2 T[ENDPCB]"},
+        ItemCase{"cr_only", "PCB FILE 4\r1 2\rENDPCB\r", "T[PCB FILE 4] N1 N2 T[ENDPCB]"},
+        ItemCase{"no_final_line_end", "1 2", "N1 N2"},
+        ItemCase{"ctrl_z_ends_file",
+                 "1 2\r\n\x1a"
+                 "3 4\r\n",
+                 "N1 N2"},
+        ItemCase{"fractions_exact", "0.1 -12.50 007\r\n", "N0.1 N-12.5 N7"},
+        ItemCase{"text_to_comma", "a b ,c\r\n", "T[a b] T[c]"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ItemReader, AtEndAfterTheLastItemOfACrLfFile) {
+    ScratchDir dir;
+    FileTable files;
+    ASSERT_TRUE(files.OpenForInput(1, dir.write("f", " 1200  3400  \r\n")).ok());
+    EXPECT_TRUE(files.ReadItem(1).ok());
+    EXPECT_FALSE(files.AtEnd(1));
+    EXPECT_TRUE(files.ReadItem(1).ok());
+    EXPECT_TRUE(files.AtEnd(1));
+}
+
+TEST(ItemReader, ReadLineKeepsBlanksAndDropsTheLineEnd) {
+    ScratchDir dir;
+    FileTable files;
+    ASSERT_TRUE(files.OpenForInput(1, dir.write("f", " 1200  3400 \r\n\r\nlast\rx\ny")).ok());
+    const char *expected[] = {" 1200  3400 ", "", "last", "x", "y"};
+    for (const char *line : expected) {
+        const auto read = files.ReadLine(1);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read.value().text, line);
+    }
+    EXPECT_TRUE(files.AtEnd(1));
+}
+
+TEST(ItemReader, AnEmptyFileIsAtItsEndAndReadsFail) {
+    ScratchDir dir;
+    FileTable files;
+    ASSERT_TRUE(files.OpenForInput(1, dir.write("empty", "")).ok());
+    EXPECT_TRUE(files.AtEnd(1));
+    const auto item = files.ReadItem(1);
+    ASSERT_FALSE(item.ok());
+    EXPECT_EQ(item.error().kind, ErrorKind::AtEndOfFile);
+    const auto line = files.ReadLine(1);
+    ASSERT_FALSE(line.ok());
+    EXPECT_EQ(line.error().kind, ErrorKind::AtEndOfFile);
+}
+
+TEST(ItemReader, ItemsLongerThanTheBufferStayWhole) {
+    // Items that straddle the reader's refills, and one far longer than its buffer.
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+    const std::string longText(3 << 20, 'x');
+    bytes += "\r\n" + longText + "\r\n12\r\n";
+    const std::string items = allItems(bytes);
+    EXPECT_NE(items.find("N299999 E T[" + longText + "] N12"), std::string::npos);
+    EXPECT_EQ(items.rfind("N0 N1 N2", 0), 0u);
+}
+
+TEST(ItemReader, ItemsCountTheirLines) {
+    ScratchDir dir;
+    auto reader = ItemReader::open(dir.write("f", "a\r\n\r\nb\nc\rd"));
+    ASSERT_TRUE(reader.ok());
+    std::vector<std::size_t> lines;
+    while (!reader.value()->AtEnd()) {
+        const auto item = reader.value()->ReadItem();
+        if (item.value().kind == ItemKind::Text)
+            lines.push_back(item.value().line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 4, 5}));
+}
+
+} // namespace
+} // namespace vesk
