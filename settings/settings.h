@@ -20,21 +20,35 @@ inline constexpr std::string_view PrinterSettingsFile = "VeskHandlerPrint.txt";
 inline constexpr std::string_view PcbDirSettingsFile = "PcbDirPath.txt";
 
 // The directory of the three settings files, with its final separator: on
-// Windows the fixed "c:\program files\common files\veskhandler\", elsewhere
-// the per-user configuration location.
+// Windows the fixed "c:\program files\common files\veskhandler\" that stored
+// files already use, elsewhere the per-user configuration location
+// ($XDG_CONFIG_HOME/veskhandler/, by default ~/.config/veskhandler/).
 std::string SettingsDir();
 
-// Makes dir (and, where the platform needs it, its missing parents).
+// Makes dir and its missing parents: a fresh account may have no ~/.config
+// yet. A directory that is already there is no failure.
 Status CreateSettingsDir(const std::string &dir);
 
-// Replaces the whole content of dir + fileName with value and CR LF, in one
-// step; makes dir first when it is missing.
+// Replaces the whole content of dir + fileName (dir ends with its separator)
+// with value and CR LF, in one step: a failed or interrupted save leaves the
+// old file as it was. Makes dir first when it is missing. A value holding a
+// line end or a Ctrl-Z is refused, since it could not be read back whole.
+// Every failure names the settings file.
 Status WriteSettingsFile(FileTable &files, const std::string &dir, std::string_view fileName,
                          std::string_view value);
 
 // Reads the first line of each file in the fixed order editor, printer, PCB
-// directory into paths; stops at the first failure, which names the file.
-// No file stays open either way.
+// directory into paths, which it empties first; stops at the first failure
+// (a missing directory or file, or a file with no line in it), which names
+// the file. Never creates anything, and no file stays open either way.
 Status LoadSettings(FileTable &files, const std::string &dir, StoredPaths &paths);
+
+// The directory of a chosen file as PcbDirPath stores it: everything before
+// the last separator, without it. A file in the root of a drive gives the
+// drive alone ("c:"); a file in "/" gives "/". Fails when the name holds no
+// separator.
+Result<std::string> directoryOfFile(std::string_view filePath, char separator);
+// The same with the platform's own separator.
+Result<std::string> directoryOfFile(std::string_view filePath);
 
 } // namespace vesk
