@@ -1,0 +1,98 @@
+#!/bin/sh
+# package_test.sh CPACK CPACK_CONFIG VERSION HAS_WINDOW DESKTOP_SOURCE
+#
+# Makes the .deb with CPACK from CPACK_CONFIG into a temporary folder, unpacks
+# it with dpkg -x and checks its control fields, its files and that the
+# unpacked vesk-drill runs and converts a board. HAS_WINDOW is 1 when the
+# build tree has the window program, which the package must then hold too.
+set -eu
+
+cpack=$1 config=$2 version=$3 has_window=$4 desktop_source=$5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The package.
+if ! "$cpack" --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" "$work"/out/_CPack_Packages/*/DEB/PreinstallOutput.log >&2 || true
+    fail "cpack could not make the package"
+fi
+set -- "$work"/out/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb from cpack, found: $*"
+deb=$1
+echo "package: $(basename "$deb"), $(wc -c <"$deb") bytes"
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = veskhandler ] || fail "Package is '$(field Package)', not veskhandler"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+depends=$(field Depends)
+echo "Depends: $depends"
+dpkg-deb -I "$deb" | grep -q '^ Depends: ' || fail "dpkg-deb -I shows no Depends"
+required="libc6 libstdc++6"
+if [ "$has_window" = 1 ]; then
+    required="$required libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins"
+fi
+for package in $required; do
+    # Each entry of Depends is "name" or "name (version)", split by ", ".
+    printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$package" ||
+        fail "Depends lacks $package"
+done
+
+# Files: all under /usr, and the ones the package must hold.
+dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -v '^\./usr/' | grep -v '^\./$' >"$work/outside" &&
+    fail "files outside /usr: $(cat "$work/outside")"
+dpkg -x "$deb" "$work/root"
+root=$work/root/usr
+files="bin/vesk-drill share/man/man1/vesk-drill.1"
+if [ "$has_window" = 1 ]; then
+    files="$files bin/veskhandler share/applications/veskhandler.desktop"
+    files="$files share/icons/hicolor/scalable/apps/veskhandler.svg"
+fi
+for file in $files; do
+    [ -f "$root/$file" ] || fail "the package lacks /usr/$file"
+done
+for program in vesk-drill veskhandler; do
+    [ -f "$root/bin/$program" ] || continue
+    [ -x "$root/bin/$program" ] || fail "/usr/bin/$program is not executable"
+    ! ldd "$root/bin/$program" | grep 'not found' || fail "/usr/bin/$program misses libraries"
+done
+
+# The unpacked converter: its version, and a board with a drilled pad, a pad
+# that is not drilled and a via. The points sort as text, so x 1200 comes
+# before x 900.
+drill=$root/bin/vesk-drill
+[ "$("$drill" --version)" = "vesk-drill $version" ] || fail "vesk-drill --version: $("$drill" --version)"
+mkdir "$work/boards"
+printf 'PCB FILE 4\r\nCV\r\n 900  500 \r\nCP\r\n 1200  3400  0  0  0  0  0  13 \r\nFP\r\n 50  60  0  0  0  0  0  12 \r\nENDPCB\r\n' \
+    >"$work/boards/amp.pcb"
+status=0
+(cd "$work" && "$drill" boards/amp.pcb) || status=$?
+[ "$status" -eq 0 ] || fail "vesk-drill boards/amp.pcb exited with $status"
+for extension in txt srt fin; do
+    [ -f "$work/boards/amp.$extension" ] || fail "vesk-drill wrote no amp.$extension"
+done
+printf ' 1200 \r\n 3400 \r\n 900 \r\n 500 \r\n' >"$work/expected.fin"
+cmp "$work/expected.fin" "$work/boards/amp.fin" || fail "amp.fin differs from the expected drill file"
+
+# The desktop entry (the packaged one, else its source) and the man page.
+desktop=$desktop_source
+[ "$has_window" = 1 ] && desktop=$root/share/applications/veskhandler.desktop
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+else
+    echo "SKIP: desktop-file-validate is not installed (package desktop-file-utils); desktop entry not validated"
+fi
+if command -v man >/dev/null 2>&1 && command -v groff >/dev/null 2>&1; then
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$root/share/man/man1/vesk-drill.1" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man page warnings: $warnings"
+else
+    echo "SKIP: man or groff is not installed; man page not checked"
+fi
+echo "package test passed"
