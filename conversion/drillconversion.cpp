@@ -1,9 +1,12 @@
 #include "drillconversion.h"
 
+#include "bytecopy.h"
+
 #include "nativepath.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 namespace vesk {
@@ -26,14 +29,22 @@ std::string at(const std::string &path, std::size_t line) {
     return path + ":" + std::to_string(line) + ": ";
 }
 
+// A number's plain form; most numbers in a board already stand in it.
+std::string_view plainNumber(const ItemView &item, std::string &scratch) {
+    const std::string_view number = item.text;
+    if (item.plain)
+        return number;
+    scratch.resize(number.size() + 1);
+    scratch.resize(normalizeNumber(number, scratch.data()));
+    return scratch;
+}
+
 bool matches(const ItemView &item, std::string_view text, std::string &scratch) {
     switch (item.kind) {
     case ItemKind::Text:
         return item.text == text;
     case ItemKind::Number:
-        scratch.resize(item.text.size() + 1);
-        scratch.resize(normalizeNumber(item.text, scratch.data()));
-        return scratch == text;
+        return plainNumber(item, scratch) == text;
     case ItemKind::Empty:
         break;
     }
@@ -54,23 +65,50 @@ std::string describe(const ItemView &item) {
 
 // One coordinate field of a record, kept in its plain form while the rest of
 // the record is read.
-struct Coordinate {
+class Coordinate {
+public:
     bool isNumber = false;
-    std::string plain;
     std::size_t line = 0;
-    std::string found;
+    std::string found; // what stood there instead of a number
 
-    void take(const ItemView &item) {
+    void take(const ItemView &item, std::string &scratch) {
         line = item.line;
         isNumber = item.kind == ItemKind::Number;
-        if (isNumber) {
-            plain.resize(item.text.size() + 1);
-            plain.resize(normalizeNumber(item.text, plain.data()));
-        } else {
+        if (!isNumber) {
             found = describe(item);
+            return;
+        }
+        const std::string_view number = plainNumber(item, scratch);
+        m_size = number.size();
+        if (m_size <= sizeof m_short) {
+            copyBytes(m_short, number);
+        } else {
+            m_long.assign(number);
         }
     }
+    std::string_view plain() const {
+        return m_size <= sizeof m_short ? std::string_view(m_short, m_size) : m_long;
+    }
+
+private:
+    char m_short[32];
+    std::size_t m_size = 0;
+    std::string m_long;
 };
+
+// The written form of a plain number: its sign position, its digits, a blank.
+inline char *writtenNumber(char *out, std::string_view plain) {
+    if (plain.front() != '-')
+        *out++ = ' ';
+    out = copyBytes(out, plain);
+    *out++ = ' ';
+    return out;
+}
+
+// Equality with a keyword, compared in place rather than through a call.
+template <std::size_t N> bool isText(std::string_view text, const char (&keyword)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
+}
 
 bool endsWithExtension(std::string_view name, std::string_view extension) {
     if (name.size() < extension.size())
@@ -144,9 +182,9 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
         return Error{ErrorKind::BadBoard, std::move(message)};
     };
 
-    if (board.AtEnd())
+    ItemView header;
+    if (!board.nextItem(header))
         return fail(paths.PcbPath + ": the file is empty; it is not a \"PCB FILE 4\" board");
-    const ItemView header = board.ReadItem().value();
     std::string scratch;
     if (!matches(header, Header, scratch))
         return fail(at(paths.PcbPath, header.line) + "not a \"PCB FILE 4\" board: it begins with " +
@@ -154,26 +192,22 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
 
     Coordinate x;
     Coordinate y;
-    std::string line;
     std::size_t count = 0;
     const auto emit = [&]() -> bool {
-        if (!x.isNumber || !y.isNumber)
+        // The point line is x and y in their written forms. Its sorted entry
+        // is the same without the blank for x's sign; a negative x keeps its
+        // minus.
+        const std::string_view xPlain = x.plain();
+        const std::string_view yPlain = y.plain();
+        char *const start = points.room(xPlain.size() + yPlain.size() + 6);
+        char *end = writtenNumber(writtenNumber(start, xPlain), yPlain);
+        const std::size_t entryStart = xPlain.front() == '-' ? 0 : 1;
+        if (!list.add(std::string_view(start + entryStart,
+                                       static_cast<std::size_t>(end - start) - entryStart)))
             return false;
-        // Sorted entry: x in its written form without the blank for its sign
-        // (a negative x keeps its minus), a blank, y in its written form.
-        line.clear();
-        if (x.plain.front() != '-')
-            line += ' ';
-        const std::size_t entryStart = line.size();
-        line += x.plain;
-        line += ' ';
-        if (y.plain.front() != '-')
-            line += ' ';
-        line += y.plain;
-        line += ' ';
-        list.add(std::string_view(line).substr(entryStart));
-        line += "\r\n";
-        points.writeRaw(line);
+        *end++ = '\r';
+        *end++ = '\n';
+        points.wrote(end);
         ++count;
         return true;
     };
@@ -188,37 +222,49 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
                     " record that begins on line " + std::to_string(recordLine));
     };
 
-    while (!board.AtEnd()) {
-        const ItemView item = board.ReadItem().value();
+    // Outside a record only keywords count, and every keyword begins with
+    // one of these letters: lines without any are passed over unread.
+    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
+    ItemView item;
+    ItemView value;
+    for (;;) {
+        board.skipLinesWithout(keywordStarts);
+        if (!board.nextItem(item))
+            break;
         if (item.kind != ItemKind::Text || item.text.size() > 6)
             continue;
         const std::string_view keyword = item.text;
-        if (keyword == "ENDPCB") {
+        if (isText(keyword, "ENDPCB")) {
             files.AbandonFile(boardNumber.value()); // read only: nothing to put in place
             return count;
         }
-        const bool pad = keyword == "CP" || keyword == "FP";
-        const bool via = keyword == "CV" || keyword == "FV";
+        const bool pad = isText(keyword, "CP") || isText(keyword, "FP");
+        const bool via = isText(keyword, "CV") || isText(keyword, "FV");
         if (!pad && !via)
             continue;
         const char *record =
-            pad ? (keyword == "CP" ? "CP" : "FP") : (keyword == "CV" ? "CV" : "FV");
+            pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
         const std::size_t recordLine = item.line;
-        const int fields = pad ? 8 : 2;
+        // x and y, then (for a pad) five fields passed over and the layer.
+        if (!board.nextItem(value))
+            return cutShort(record, recordLine);
+        x.take(value, scratch);
+        if (!board.nextItem(value))
+            return cutShort(record, recordLine);
+        y.take(value, scratch);
         bool drilled = via;
-        for (int field = 1; field <= fields; ++field) {
-            if (board.AtEnd())
+        if (pad) {
+            if (!board.skipItems(5) || !board.nextItem(value))
                 return cutShort(record, recordLine);
-            const ItemView value = board.ReadItem().value();
-            if (field == 1)
-                x.take(value);
-            else if (field == 2)
-                y.take(value);
-            else if (field == 8)
-                drilled = matches(value, "13", scratch);
+            drilled =
+                value.plain ? value.text == std::string_view("13") : matches(value, "13", scratch);
         }
-        if (drilled && !emit())
+        if (!drilled)
+            continue;
+        if (!x.isNumber || !y.isNumber)
             return notNumber(record, recordLine);
+        if (!emit())
+            return fail(paths.PcbPath + ": more drill points than one conversion can hold");
     }
     return fail(at(paths.PcbPath, board.line()) + "the board ends without \"ENDPCB\"");
 }
@@ -242,21 +288,30 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         return failWith(opened.error());
     ItemWriter &drill = *files.writer(finalNumber.value());
 
+    // Every entry is x, a blank, then y's sign position, digits and a blank.
+    // The sorted file holds the entries as lines; the final file gives each
+    // coordinate a line of its own in the same written form.
     const std::size_t count = list.count();
-    for (std::size_t i = 0; i < count; ++i)
-        sorted.writeLine(list.entry(i));
-    // Every entry is x, a blank, then y's sign position, digits and a blank;
-    // each coordinate gets a line of its own in the same written form.
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view entry = list.entry(i);
-        const std::size_t gap = entry.find(' ');
-        const std::string_view xText = entry.substr(0, gap);
-        if (xText.front() != '-')
-            drill.writeRaw(" ");
-        drill.writeRaw(xText);
-        drill.writeRaw(" \r\n");
-        drill.writeRaw(entry.substr(gap + 1));
-        drill.writeRaw("\r\n");
+        char *line = copyBytes(sorted.room(entry.size() + 2), entry);
+        *line++ = '\r';
+        *line++ = '\n';
+        sorted.wrote(line);
+
+        std::size_t gap = 0;
+        while (entry[gap] != ' ')
+            ++gap;
+        char *lines = drill.room(entry.size() + 5);
+        if (entry.front() != '-')
+            *lines++ = ' ';
+        lines = copyBytes(lines, entry.substr(0, gap + 1));
+        *lines++ = '\r';
+        *lines++ = '\n';
+        lines = copyBytes(lines, entry.substr(gap + 1));
+        *lines++ = '\r';
+        *lines++ = '\n';
+        drill.wrote(lines);
     }
     list.clear();
     // Only now do the point, sorted and final files take their places, so a

@@ -14,25 +14,6 @@ namespace {
 constexpr std::size_t ChunkSize = std::size_t(1) << 20;
 constexpr char CtrlZ = 26;
 
-enum CharClass : unsigned char { Ordinary, Blank, Comma, LineEnd, Quote };
-
-constexpr std::array<unsigned char, 256> makeClasses() {
-    std::array<unsigned char, 256> classes{};
-    classes[' '] = Blank;
-    classes['\t'] = Blank;
-    classes[','] = Comma;
-    classes['\r'] = LineEnd;
-    classes['\n'] = LineEnd;
-    classes['"'] = Quote;
-    return classes;
-}
-
-constexpr std::array<unsigned char, 256> Classes = makeClasses();
-
-inline unsigned char classOf(char c) {
-    return Classes[static_cast<unsigned char>(c)];
-}
-
 bool isNumberForm(std::string_view text) {
     const char *p = text.data();
     const char *const end = p + text.size();
@@ -90,77 +71,123 @@ Result<std::unique_ptr<ItemReader>> ItemReader::open(const std::string &path) {
     if (std::filesystem::is_directory(status))
         return Error{ErrorKind::CannotOpen, path + ": is a directory, not a file"};
     errno = 0;
-    std::ifstream stream(fsPath, std::ios::binary);
+    std::ifstream stream;
+    stream.rdbuf()->pubsetbuf(nullptr, 0); // the reader has a buffer of its own
+    stream.open(fsPath, std::ios::binary);
     if (!stream)
         return Error{ErrorKind::CannotOpen, path + ": cannot be read: " + lastSystemReason()};
     return std::unique_ptr<ItemReader>(new ItemReader(path, std::move(stream)));
 }
 
 ItemReader::ItemReader(std::string path, std::ifstream stream)
-    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize) {}
+    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize + 1) {
+    m_buffer.data()[0] = '\n';
+}
 
-// Brings more of the file into the buffer, keeping everything from m_mark on.
-// Returns false when the file has nothing more to give.
+// Moves the unread rest to the front, reads more of the file, and sets the
+// window to end after the last complete line. Returns false when nothing is
+// left to read.
 bool ItemReader::refill() {
-    if (m_eof)
-        return false;
-    if (m_mark > 0) {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_mark, m_end - m_mark);
-        m_end -= m_mark;
-        m_pos -= m_mark;
-        m_mark = 0;
-    }
-    if (m_end == m_buffer.size())
-        m_buffer.resize(m_buffer.size() * 2);
-    m_stream.read(m_buffer.data() + m_end, static_cast<std::streamsize>(m_buffer.size() - m_end));
-    auto got = static_cast<std::size_t>(m_stream.gcount());
-    if (got == 0) {
-        m_eof = true;
-        return false;
-    }
-    if (const void *stop = std::memchr(m_buffer.data() + m_end, CtrlZ, got)) {
-        got = static_cast<std::size_t>(static_cast<const char *>(stop) - (m_buffer.data() + m_end));
-        m_eof = true;
-    }
-    m_end += got;
-    return got > 0;
-}
-
-inline bool ItemReader::available() {
-    return m_pos < m_end || refill();
-}
-
-bool ItemReader::AtEnd() {
-    m_mark = m_pos;
-    return !available();
-}
-
-void ItemReader::skipBlanks() {
     for (;;) {
-        while (m_pos < m_end && classOf(m_buffer[m_pos]) == Blank)
-            ++m_pos;
-        if (m_pos < m_end || !refill())
-            return;
+        if (m_pos > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+            m_end -= m_pos;
+            m_limit = m_limit > m_pos ? m_limit - m_pos : 0;
+            m_pos = 0;
+        }
+        if (!m_eof) {
+            if (m_end + 1 >= m_buffer.size())
+                m_buffer.grow(m_buffer.size() * 2, m_end);
+            const std::size_t room = m_buffer.size() - 1 - m_end;
+            m_stream.read(m_buffer.data() + m_end, static_cast<std::streamsize>(room));
+            auto got = static_cast<std::size_t>(m_stream.gcount());
+            if (got == 0)
+                m_eof = true;
+            if (const void *stop = std::memchr(m_buffer.data() + m_end, CtrlZ, got)) {
+                got = static_cast<std::size_t>(static_cast<const char *>(stop) -
+                                               (m_buffer.data() + m_end));
+                m_eof = true;
+            }
+            m_end += got;
+        }
+        if (m_eof) {
+            // The last line may lack its line end: a sentinel stands in.
+            m_limit = m_end;
+            m_buffer.data()[m_end] = '\n';
+            return m_pos < m_limit;
+        }
+        // The window ends after the last line end, unless that is a CR at the
+        // very end whose LF may still be on its way.
+        std::size_t last = m_end;
+        while (last > m_pos && classOf(m_buffer.data()[last - 1]) != LineEnd)
+            --last;
+        if (last == m_end && last > m_pos && m_buffer.data()[last - 1] == '\r') {
+            --last;
+            while (last > m_pos && classOf(m_buffer.data()[last - 1]) != LineEnd)
+                --last;
+        }
+        if (last > m_pos) {
+            m_limit = last;
+            return true;
+        }
+        // Not one whole line yet: read on, growing the buffer as needed.
     }
 }
 
-void ItemReader::consumeLineEnd() {
-    const char first = m_buffer[m_pos++];
-    ++m_line;
-    if (first == '\r' && available() && m_buffer[m_pos] == '\n')
-        ++m_pos;
-}
-
-// After an item: blanks, then at most one comma or line end.
-void ItemReader::finishItem() {
-    skipBlanks();
-    if (!available())
-        return;
-    const unsigned char cls = classOf(m_buffer[m_pos]);
-    if (cls == Comma)
-        ++m_pos;
-    else if (cls == LineEnd)
-        consumeLineEnd();
+// Everything but a plain whole number: empty items, quoted and unquoted
+// texts, and numbers with a sign, leading zeros or a fraction.
+bool ItemReader::scanUnusualItem(const char *p, ItemView &item) {
+    const char *const limit = m_buffer.data() + m_limit;
+    item.kind = ItemKind::Empty;
+    item.text = {};
+    item.plain = false;
+    if (p == limit) { // blanks, then the end of the file
+        m_pos = m_limit;
+        return true;
+    }
+    const unsigned char first = classOf(*p);
+    if (first == LineEnd) {
+        m_pos = static_cast<std::size_t>(consumeLineEnd(p) - m_buffer.data());
+        return true;
+    }
+    if (first == Comma) {
+        m_pos = static_cast<std::size_t>(p + 1 - m_buffer.data());
+        return true;
+    }
+    if (first == Quote) {
+        // A quoted text runs to the closing quote; it does not run past its line.
+        const char *const start = ++p;
+        while (*p != '"' && classOf(*p) != LineEnd)
+            ++p;
+        item.kind = ItemKind::Text;
+        item.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        if (*p == '"')
+            ++p;
+        m_pos = static_cast<std::size_t>(finishItem(p) - m_buffer.data());
+        return true;
+    }
+    // Unquoted: the characters up to the next blank, comma or line end decide.
+    const char *const start = p;
+    while (classOf(*p) == Ordinary)
+        ++p;
+    const bool mayBeNumber = isDigit(*start) || *start == '+' || *start == '-';
+    if (mayBeNumber && isNumberForm(std::string_view(start, static_cast<std::size_t>(p - start)))) {
+        item.kind = ItemKind::Number;
+        item.text = std::string_view(start, static_cast<std::size_t>(p - start));
+        m_pos = static_cast<std::size_t>(finishItem(p) - m_buffer.data());
+        return true;
+    }
+    // Not a number: a text that runs on to the next comma or line end, without
+    // the blanks that end it.
+    while (classOf(*p) != Comma && classOf(*p) != LineEnd)
+        ++p;
+    const char *end = p;
+    while (classOf(end[-1]) == Blank)
+        --end;
+    item.kind = ItemKind::Text;
+    item.text = std::string_view(start, static_cast<std::size_t>(end - start));
+    m_pos = static_cast<std::size_t>(finishItem(p) - m_buffer.data());
+    return true;
 }
 
 Error ItemReader::atEndError() const {
@@ -169,90 +196,24 @@ Error ItemReader::atEndError() const {
 }
 
 Result<ItemView> ItemReader::ReadItem() {
-    m_mark = m_pos;
-    if (!available())
-        return atEndError();
-    skipBlanks();
-    m_mark = m_pos;
     ItemView item;
-    item.line = m_line;
-    if (!available())
-        return item;
-    const unsigned char first = classOf(m_buffer[m_pos]);
-    if (first == LineEnd) {
-        consumeLineEnd();
-        return item;
-    }
-    if (first == Comma) {
-        ++m_pos;
-        return item;
-    }
-    if (first == Quote) {
-        // A quoted text runs to the closing quote; it does not run past its line.
-        m_mark = ++m_pos;
-        for (;;) {
-            while (m_pos < m_end && m_buffer[m_pos] != '"' && classOf(m_buffer[m_pos]) != LineEnd)
-                ++m_pos;
-            if (m_pos < m_end || !refill())
-                break;
-        }
-        std::size_t length = m_pos - m_mark;
-        if (m_pos < m_end && m_buffer[m_pos] == '"')
-            ++m_pos;
-        finishItem();
-        item.kind = ItemKind::Text;
-        item.text = marked(length);
-        return item;
-    }
-
-    // Unquoted: the characters up to the next blank, comma or line end decide.
-    for (;;) {
-        while (m_pos < m_end && classOf(m_buffer[m_pos]) == Ordinary)
-            ++m_pos;
-        if (m_pos < m_end || !refill())
-            break;
-    }
-    std::size_t length = m_pos - m_mark;
-    if (isNumberForm(marked(length))) {
-        finishItem();
-        item.kind = ItemKind::Number;
-        item.text = marked(length);
-        return item;
-    }
-    // Not a number: a text that runs on to the next comma or line end.
-    for (;;) {
-        while (m_pos < m_end && classOf(m_buffer[m_pos]) <= Blank)
-            ++m_pos;
-        if (m_pos < m_end && classOf(m_buffer[m_pos]) == Quote) {
-            ++m_pos;
-            continue;
-        }
-        if (m_pos < m_end || !refill())
-            break;
-    }
-    length = m_pos - m_mark;
-    while (length > 0 && classOf(m_buffer[m_mark + length - 1]) == Blank)
-        --length;
-    finishItem();
-    item.kind = ItemKind::Text;
-    item.text = marked(length);
+    if (!nextItem(item))
+        return atEndError();
     return item;
 }
 
 Result<std::string_view> ItemReader::ReadLine() {
-    m_mark = m_pos;
-    if (!available())
+    if (AtEnd())
         return atEndError();
-    for (;;) {
-        while (m_pos < m_end && classOf(m_buffer[m_pos]) != LineEnd)
-            ++m_pos;
-        if (m_pos < m_end || !refill())
-            break;
-    }
-    const std::size_t length = m_pos - m_mark;
-    if (m_pos < m_end)
-        consumeLineEnd();
-    return marked(length);
+    const char *p = m_buffer.data() + m_pos;
+    const char *const start = p;
+    while (classOf(*p) != LineEnd)
+        ++p;
+    const std::string_view line(start, static_cast<std::size_t>(p - start));
+    m_pos = static_cast<std::size_t>(p - m_buffer.data());
+    if (m_pos < m_limit)
+        m_pos = static_cast<std::size_t>(consumeLineEnd(p) - m_buffer.data());
+    return line;
 }
 
 } // namespace vesk

@@ -48,7 +48,9 @@ Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
 
     auto temporary = temporaryNameFor(target);
     errno = 0;
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream stream;
+    stream.rdbuf()->pubsetbuf(nullptr, 0); // the writer has a buffer of its own
+    stream.open(temporary, std::ios::binary | std::ios::trunc);
     if (!stream)
         return Error{ErrorKind::CannotOpen, path + ": cannot be written: " + lastSystemReason()};
     return std::unique_ptr<ItemWriter>(
@@ -58,9 +60,7 @@ Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
 ItemWriter::ItemWriter(std::string path, std::filesystem::path target,
                        std::filesystem::path temporary, std::ofstream stream)
     : m_path(std::move(path)), m_target(std::move(target)), m_temporary(std::move(temporary)),
-      m_stream(std::move(stream)) {
-    m_buffer.reserve(FlushSize);
-}
+      m_stream(std::move(stream)), m_buffer(FlushSize) {}
 
 ItemWriter::~ItemWriter() {
     abandon();
@@ -86,15 +86,17 @@ void ItemWriter::writeLine(std::string_view text) {
 }
 
 void ItemWriter::flush() {
-    if (m_buffer.empty() || m_failed)
+    if (m_used == 0 || m_failed) {
+        m_used = 0;
         return;
+    }
     errno = 0;
-    m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
     if (!m_stream) {
         m_failed = true;
         m_reason = lastSystemReason();
     }
-    m_buffer.clear();
+    m_used = 0;
 }
 
 Status ItemWriter::commit() {

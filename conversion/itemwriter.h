@@ -1,14 +1,17 @@
 #pragma once
 
+#include "bytebuffer.h"
 #include "itemvalue.h"
 #include "result.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -30,10 +33,20 @@ public:
     void writeLine(std::string_view text);
     // Bytes exactly as given, for callers that build whole lines themselves.
     void writeRaw(std::string_view bytes) {
-        if (m_buffer.size() + bytes.size() > FlushSize)
-            flush();
-        m_buffer.append(bytes);
+        char *at = room(bytes.size());
+        std::memcpy(at, bytes.data(), bytes.size());
+        m_used += bytes.size();
     }
+    // Room for n more bytes at the end of the output: the caller writes them
+    // there, then calls wrote() with the end of what it wrote.
+    char *room(std::size_t n) {
+        if (m_used + n > m_buffer.size()) {
+            flush();
+            m_buffer.grow(n, 0);
+        }
+        return m_buffer.data() + m_used;
+    }
+    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
 
     Status commit();
     void abandon();
@@ -51,7 +64,8 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     std::ofstream m_stream;
-    std::string m_buffer;
+    ByteBuffer m_buffer;
+    std::size_t m_used = 0;
     std::string m_reason;
     bool m_failed = false;
     bool m_open = true;

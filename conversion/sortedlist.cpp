@@ -1,7 +1,14 @@
 #include "sortedlist.h"
 
+#include "bytecopy.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vesk {
 
@@ -14,8 +21,23 @@ inline unsigned char folded(char c) {
 
 std::uint64_t prefixOf(std::string_view text) {
     std::uint64_t prefix = 0;
-    const std::size_t n = std::min<std::size_t>(text.size(), 8);
-    for (std::size_t i = 0; i < n; ++i)
+    if (text.size() >= 8) {
+        std::memcpy(&prefix, text.data(), 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            prefix = ((prefix & 0x00000000ffffffffu) << 32) | (prefix >> 32);
+            prefix =
+                ((prefix & 0x0000ffff0000ffffu) << 16) | ((prefix >> 16) & 0x0000ffff0000ffffu);
+            prefix = ((prefix & 0x00ff00ff00ff00ffu) << 8) | ((prefix >> 8) & 0x00ff00ff00ff00ffu);
+        }
+        // Fold A to Z to lower case in all eight bytes at once.
+        constexpr std::uint64_t Ones = 0x0101010101010101u;
+        const std::uint64_t low7 = prefix & (0x7f * Ones);
+        const std::uint64_t atLeastA = low7 + (0x80 - 'A') * Ones;
+        const std::uint64_t aboveZ = low7 + (0x7f - 'Z') * Ones;
+        const std::uint64_t upper = (atLeastA ^ aboveZ) & ~prefix & (0x80 * Ones);
+        return prefix | (upper >> 2);
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
         prefix |= std::uint64_t(folded(text[i])) << (56 - 8 * i);
     return prefix;
 }
@@ -38,36 +60,77 @@ bool SortedList::comesBefore(std::string_view a, std::string_view b) {
     return lessFrom(a, b, 0);
 }
 
-void SortedList::add(std::string_view entry) {
-    m_slots.push_back({prefixOf(entry), m_arena.size(), static_cast<std::uint32_t>(entry.size())});
-    m_arena.append(entry);
+bool SortedList::add(std::string_view entry) {
+    const std::size_t at = m_arenaUsed;
+    if (at + entry.size() > UINT32_MAX)
+        return false;
+    m_slots.push_back({prefixOf(entry), static_cast<std::uint32_t>(at),
+                       static_cast<std::uint32_t>(entry.size())});
+    if (m_arena.size() - at < entry.size())
+        m_arena.grow(at + entry.size() + 4096, at);
+    copyBytes(m_arena.data() + at, entry);
+    m_arenaUsed = at + entry.size();
     m_sorted = m_slots.size() <= 1;
+    return true;
 }
 
 void SortedList::reserve(std::size_t entries, std::size_t bytes) {
     m_slots.reserve(entries);
-    m_arena.reserve(bytes);
-}
-
-std::string_view SortedList::entry(std::size_t index) {
-    if (!m_sorted)
-        sort();
-    return text(m_slots[index]);
+    m_arena.grow(bytes, m_arenaUsed);
 }
 
 void SortedList::clear() {
     m_slots.clear();
-    m_arena.clear();
+    m_arenaUsed = 0;
     m_sorted = true;
 }
 
+// A stable least-significant-byte-first radix sort over the eight-byte
+// prefixes, then a comparison sort inside each run of equal prefixes, which
+// is short for coordinates.
 void SortedList::sort() {
-    std::stable_sort(m_slots.begin(), m_slots.end(), [this](const Slot &a, const Slot &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return lessFrom(text(a), text(b), 8);
-    });
     m_sorted = true;
+    const std::size_t n = m_slots.size();
+    const auto byRest = [this](const Slot &a, const Slot &b) {
+        return lessFrom(text(a), text(b), 8);
+    };
+    if (n < 64) {
+        std::stable_sort(m_slots.begin(), m_slots.end(), [&](const Slot &a, const Slot &b) {
+            return a.prefix != b.prefix ? a.prefix < b.prefix : byRest(a, b);
+        });
+        return;
+    }
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (const Slot &slot : m_slots) {
+        for (int b = 0; b < 8; ++b)
+            ++counts[b][(slot.prefix >> (8 * b)) & 0xff];
+    }
+    const auto spare = std::make_unique_for_overwrite<Slot[]>(n);
+    Slot *from = m_slots.data();
+    Slot *to = spare.get();
+    for (int b = 0; b < 8; ++b) {
+        auto &count = counts[b];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue; // every prefix has the same byte here
+        std::size_t start = 0;
+        for (std::size_t &c : count)
+            start += std::exchange(c, start);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[(from[i].prefix >> (8 * b)) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != m_slots.data())
+        std::copy(from, from + n, m_slots.data());
+
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && m_slots[j].prefix == m_slots[i].prefix)
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(m_slots.begin() + std::ptrdiff_t(i),
+                             m_slots.begin() + std::ptrdiff_t(j), byRest);
+        i = j;
+    }
 }
 
 } // namespace vesk

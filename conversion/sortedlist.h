@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bytebuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,10 +18,15 @@ namespace vesk {
 // place but costs O(n log n) instead of O(n^2).
 class SortedList {
 public:
-    void add(std::string_view entry);
+    // False, adding nothing, once the entries fill 4 GiB.
+    bool add(std::string_view entry);
     std::size_t count() const { return m_slots.size(); }
     // The entry at index in sorted order, from 0.
-    std::string_view entry(std::size_t index);
+    std::string_view entry(std::size_t index) {
+        if (!m_sorted)
+            sort();
+        return text(m_slots[index]);
+    }
     void clear();
     void reserve(std::size_t entries, std::size_t bytes);
 
@@ -29,7 +36,7 @@ public:
 private:
     struct Slot {
         std::uint64_t prefix; // first eight folded bytes, big-endian, zero-padded
-        std::size_t offset;
+        std::uint32_t offset;
         std::uint32_t length;
     };
     void sort();
@@ -37,7 +44,8 @@ private:
         return {m_arena.data() + slot.offset, slot.length};
     }
 
-    std::string m_arena;
+    ByteBuffer m_arena; // every entry, back to back
+    std::size_t m_arenaUsed = 0;
     std::vector<Slot> m_slots;
     bool m_sorted = true;
 };
