@@ -29,8 +29,11 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path &target) {
     }
     // A leading dot hides it, and the ending keeps it out of every pattern the
     // system lists or washes.
-    auto name = u8"." + target.filename().u8string() + u8"." +
-                std::u8string(suffix.begin(), suffix.end()) + u8".vesk-tmp";
+    std::u8string name = u8".";
+    name += target.filename().u8string();
+    name += u8".";
+    name.append(suffix.begin(), suffix.end());
+    name += u8".vesk-tmp";
     return target.parent_path() / name;
 }
 
