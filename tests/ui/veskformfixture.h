@@ -1,0 +1,109 @@
+#pragma once
+
+#include "dirlist.h"
+#include "drivelist.h"
+#include "filelist.h"
+#include "filetable.h"
+#include "recordingmessageboxes.h"
+#include "scripteddrives.h"
+#include "testscreen.h"
+#include "veskform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+
+// Readable failures: GoogleTest finds these next to the types.
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *out) {
+    *out << '{' << texts.join(", ").toStdString() << '}';
+}
+
+namespace vesk::testing {
+
+// A temporary tree with two drives of its own:
+//   driveA/start   where the program starts
+//   driveA/other
+//   driveB/boards  a.pcb, b.pcb, C.PCB, notes.txt and the directory sub.pcb
+//                  holding inner.pcb
+//   settings/      the settings directory, empty until a test writes to it
+class VeskformTest : public ::testing::Test {
+protected:
+    VeskformTest() {
+        for (const char *dir :
+             {"driveA/start", "driveA/other", "driveB/boards/sub.pcb", "settings"})
+            QDir().mkpath(at(dir));
+        for (const char *file :
+             {"driveB/boards/a.pcb", "driveB/boards/b.pcb", "driveB/boards/C.PCB",
+              "driveB/boards/notes.txt", "driveB/boards/sub.pcb/inner.pcb"})
+            writeFile(at(file), "PCB FILE 4\r\n");
+    }
+
+    // A path in the tree, in the form the lists report.
+    QString at(const QString &relative) const {
+        return QDir::toNativeSeparators(QDir::cleanPath(m_root.path() + '/' + relative));
+    }
+
+    static void writeFile(const QString &path, const QByteArray &content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(content);
+    }
+
+    // Each settings file's whole content; a missing one is not written.
+    void writeSettings(std::optional<QByteArray> editor, std::optional<QByteArray> printer,
+                       std::optional<QByteArray> pcbDir) {
+        const std::pair<const char *, std::optional<QByteArray> &> files[] = {
+            {"VeskHandlerEdit.txt", editor},
+            {"VeskHandlerPrint.txt", printer},
+            {"PcbDirPath.txt", pcbDir},
+        };
+        for (const auto &[name, content] : files)
+            if (content)
+                writeFile(at(QString("settings/") + name), *content);
+    }
+
+    static QByteArray line(const QString &value) { return value.toUtf8() + "\r\n"; }
+
+    void writeGoodSettings(const QString &editor = "/opt/ed/ed",
+                           const QString &printer = "/opt/print/pr") {
+        writeSettings(line(editor), line(printer), line(at("driveB/boards")));
+    }
+
+    Veskform &create() {
+        m_form = std::make_unique<Veskform>(m_files, m_boxes, m_screen, m_drives, settingsDir(),
+                                            at("driveA/start"));
+        return *m_form;
+    }
+
+    Veskform &start() {
+        create().load();
+        return *m_form;
+    }
+
+    std::string settingsDir() const { return (at("settings") + QDir::separator()).toStdString(); }
+
+    static QStringList names(const QListWidget &list) {
+        QStringList shown;
+        for (int row = 0; row < list.count(); ++row)
+            shown.append(list.item(row)->text());
+        return shown;
+    }
+
+    QTemporaryDir m_root;
+    FileTable m_files;
+    RecordingMessageBoxes m_boxes;
+    TestScreen m_screen{{1024 * 15, 768 * 15}};
+    ScriptedDrives m_drives{{at("driveA"), at("driveB")}};
+    std::unique_ptr<Veskform> m_form;
+};
+
+} // namespace vesk::testing

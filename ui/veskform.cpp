@@ -1,0 +1,282 @@
+#include "veskform.h"
+
+#include "dirlist.h"
+#include "drivelist.h"
+#include "drives.h"
+#include "filelist.h"
+#include "layout.h"
+#include "messageboxes.h"
+#include "screen.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+constexpr auto BoardPattern = "*.pcb";
+
+struct DesignedFont {
+    const char *face;
+    float points;
+};
+
+constexpr DesignedFont SansSerif{"MS Sans Serif", 9.75F};
+constexpr DesignedFont Verdana{"Verdana", 9.75F};
+
+// Each control's designed place and size in twips, in tab order; controls
+// without a font of their own use the window's.
+struct DesignedPlace {
+    const char *control;
+    float left;
+    float top;
+    float width;
+    float height;
+    std::optional<DesignedFont> font;
+};
+
+constexpr std::array<DesignedPlace, 18> DesignedPlaces = {{
+    {"Drive1", 120, 0, 2055, 336, SansSerif},
+    {"Dir1", 120, 480, 2055, 2712, SansSerif},
+    {"File1", 2760, 0, 2055, 2970, SansSerif},
+    {"Command1", 5160, 0, 1575, 615, std::nullopt},
+    {"Command2", 5160, 720, 1575, 615, std::nullopt},
+    {"refresh_file_list", 5160, 2160, 1575, 615, std::nullopt},
+    {"Command3", 5160, 3840, 1575, 615, std::nullopt},
+    {"Command4", 3000, 5040, 1815, 375, std::nullopt},
+    {"Text1", 120, 3600, 4695, 375, Verdana},
+    {"Text2", 120, 4320, 4695, 375, SansSerif},
+    {"Label1", 120, 3360, 975, 240, SansSerif},
+    {"Label2", 120, 4080, 1020, 240, SansSerif},
+    {"CreateNCDrillFile", 5160, 1440, 1575, 615, std::nullopt},
+    {"List1", 2520, 5040, 255, 255, std::nullopt},
+    {"Text3", 120, 5040, 2055, 375, SansSerif},
+    {"Label3", 120, 4800, 1260, 240, SansSerif},
+    {"Label4", 5160, 4800, 1545, 600, Verdana},
+    {"Label5", 240, 5640, 1815, 375, std::nullopt},
+}};
+
+constexpr float DesignedClientWidth = 7305;
+constexpr float DesignedClientHeight = 6105;
+
+const QString NoPathsMessage = QStringLiteral("Please use Set Paths menu then reselect your file");
+const QString NoPathsTitle = QStringLiteral("No Paths Defined");
+
+} // namespace
+
+Veskform::Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen, Drives &drives,
+                   std::string settingsDir, const QString &startPath, QWidget *parent)
+    : QMainWindow(parent), m_files(files), m_messageBoxes(messageBoxes), m_screen(screen),
+      m_drives(drives), m_settingsDir(std::move(settingsDir)) {
+    setObjectName("Veskform");
+    setWindowTitle("Vesk File Handler");
+    m_ConfigurePaths = menuBar()->addAction("Set &Paths");
+    m_ConfigurePaths->setObjectName("ConfigurePaths");
+
+    createControls(startPath);
+    placeAsDesigned();
+    setTabOrderAsDesigned();
+    m_File1->setPattern(BoardPattern);
+
+    connect(m_Drive1, &DriveList::change, this, &Veskform::Drive1_Change);
+    connect(m_Dir1, &DirList::change, this, &Veskform::Dir1_Change);
+    connect(m_File1, &FileList::pathChange, this, &Veskform::File1_PathChange);
+    connect(m_File1, &FileList::patternChange, this, &Veskform::File1_PatternChange);
+    connect(m_File1, &FileList::click, this, &Veskform::File1_Click);
+
+    m_Drive1->setFocus();
+}
+
+void Veskform::createControls(const QString &startPath) {
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+
+    auto button = [&](QPushButton *&control, const char *name, const QString &caption) {
+        control = new QPushButton(caption, client);
+        control->setObjectName(name);
+    };
+    auto textBox = [&](QLineEdit *&control, const char *name, const QString &text) {
+        control = new QLineEdit(text, client);
+        control->setObjectName(name);
+    };
+    auto label = [&](QLabel *&control, const char *name, const QString &caption,
+                     Qt::Alignment alignment) {
+        control = new QLabel(caption, client);
+        control->setObjectName(name);
+        control->setAlignment(alignment | Qt::AlignTop);
+    };
+
+    m_Drive1 = new DriveList(m_drives, startPath, client);
+    m_Drive1->setObjectName("Drive1");
+    m_Dir1 = new DirList(m_drives, startPath, client);
+    m_Dir1->setObjectName("Dir1");
+    m_File1 = new FileList(startPath, client);
+    m_File1->setObjectName("File1");
+    button(m_Command1, "Command1", "Edit");
+    button(m_Command2, "Command2", "Print");
+    button(m_refresh_file_list, "refresh_file_list", "Wash file list");
+    button(m_Command3, "Command3", "Exit");
+    button(m_Command4, "Command4", "Delete file");
+    textBox(m_Text1, "Text1", "Editor Path");
+    textBox(m_Text2, "Text2", "Printer Path");
+    label(m_Label1, "Label1", "Editor Path", Qt::AlignLeft);
+    label(m_Label2, "Label2", "Printer Path", Qt::AlignLeft);
+    button(m_CreateNCDrillFile, "CreateNCDrillFile", "create nc drill file");
+    m_List1 = new QListWidget(client);
+    m_List1->setObjectName("List1");
+    m_List1->setSortingEnabled(true);
+    m_List1->setVisible(false);
+    textBox(m_Text3, "Text3", "Text3");
+    label(m_Label3, "Label3", "PCB Directory", Qt::AlignLeft);
+    label(m_Label4, "Label4", "Best viewed at 1024x768", Qt::AlignHCenter);
+    m_Label4->setWordWrap(true);
+    label(m_Label5, "Label5", "QOLMAR", Qt::AlignHCenter);
+    m_Label5->setWordWrap(true);
+
+    // Labels are drawn on the window itself, beneath the other controls.
+    for (QLabel *caption : {m_Label1, m_Label2, m_Label3, m_Label4, m_Label5})
+        caption->lower();
+}
+
+void Veskform::placeAsDesigned() {
+    for (const DesignedPlace &place : DesignedPlaces) {
+        auto *control = centralWidget()->findChild<QWidget *>(place.control);
+        control->setGeometry(toPixels(place.left), toPixels(place.top), toPixels(place.width),
+                             toPixels(place.height));
+        if (place.font) {
+            QFont font(place.font->face);
+            font.setStyleHint(QFont::SansSerif);
+            font.setPointSizeF(place.font->points);
+            control->setFont(font);
+        }
+    }
+    // The window's size until the start-up replaces it.
+    resize(toPixels(DesignedClientWidth),
+           toPixels(DesignedClientHeight) + menuBar()->sizeHint().height());
+}
+
+void Veskform::setTabOrderAsDesigned() {
+    QWidget *previous = nullptr;
+    for (const DesignedPlace &place : DesignedPlaces) {
+        auto *control = centralWidget()->findChild<QWidget *>(place.control);
+        if (control->focusPolicy() == Qt::NoFocus || control == m_List1)
+            continue;
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+void Veskform::load() {
+    // Steps 1 to 5: font size from the screen width, then the window's outer
+    // size, centred with the size it really took.
+    const TwipsSize screen = m_screen.sizeTwips();
+    const int fontStep = computeFontStep(screen.width);
+    const TwipsSize wanted = windowSizeFor(screen);
+    const QSize frame = frameGeometry().size() - size();
+    resize(toPixels(wanted.width) - frame.width(), height());
+    resize(width(), toPixels(wanted.height) - frame.height());
+    const QRect outer = frameGeometry();
+    const TwipsPoint origin =
+        centredOrigin(screen, {toTwips(outer.width()), toTwips(outer.height())});
+    move(toPixels(origin.left), toPixels(origin.top));
+
+    applyLayout(fontStep);
+
+    if (!loadPaths())
+        m_messageBoxes.showMessage(NoPathsMessage, NoPathsTitle, MessageIcon::Critical);
+}
+
+void Veskform::applyLayout(int fontStep) {
+    for (const LayoutAssignment &assignment : layoutAssignments(
+             {toTwips(frameGeometry().width()), toTwips(frameGeometry().height())}, fontStep)) {
+        auto *control =
+            centralWidget()->findChild<QWidget *>(QString::fromLatin1(assignment.control));
+        const int pixels = toPixels(assignment.value);
+        switch (assignment.property) {
+        case LayoutProperty::Width:
+            control->resize(pixels, control->height());
+            break;
+        case LayoutProperty::Height:
+            control->resize(control->width(), pixels);
+            break;
+        case LayoutProperty::Top:
+            control->move(control->x(), pixels);
+            break;
+        case LayoutProperty::Left:
+            control->move(pixels, control->y());
+            break;
+        case LayoutProperty::FontSize: {
+            QFont font = control->font();
+            font.setPointSizeF(assignment.value);
+            control->setFont(font);
+            // The path labels size themselves to their captions.
+            if (control == m_Label1 || control == m_Label2 || control == m_Label3)
+                control->adjustSize();
+            break;
+        }
+        }
+    }
+}
+
+Status Veskform::loadPaths() {
+    if (Status loaded = LoadSettings(m_files, m_settingsDir, m_paths); !loaded)
+        return loaded;
+    m_Text3->setText(PcbDirPath());
+    if (Status drive = m_Drive1->setDrive(PcbDirPath()); !drive)
+        return drive;
+    if (Status dir = m_Dir1->setPath(PcbDirPath()); !dir)
+        return dir;
+    return m_File1->setPath(PcbDirPath());
+}
+
+void Veskform::Drive1_Change() {
+    // Drive1 takes only drives it can read and Dir1 falls back to a drive's
+    // top when its current directory has gone, so this fails only for a
+    // drive lost in between; Dir1 then stays where it was.
+    if (!m_Dir1->setPath(m_Drive1->drive()))
+        return;
+}
+
+void Veskform::Dir1_Change() {
+    File1_PathChange();
+}
+
+void Veskform::File1_PathChange() {
+    // File1 follows Dir1, which has just read the directory; should it have
+    // gone in between, File1 keeps its list.
+    if (m_File1->setPath(m_Dir1->path()))
+        m_File1->setPattern(BoardPattern);
+}
+
+void Veskform::File1_PatternChange() {
+    m_File1->refresh();
+}
+
+void Veskform::File1_Click() {
+    const auto commandLine = [this](const QString &program) {
+        return program + ' ' + m_File1->path() + QDir::separator() + m_File1->fileName();
+    };
+    m_Text1->setText(commandLine(EditorPath()));
+    m_Text2->setText(commandLine(PrinterPath()));
+}
+
+int Veskform::toPixels(float twips) const {
+    return qRound(twips / m_screen.twipsPerPixel());
+}
+
+float Veskform::toTwips(int pixels) const {
+    return static_cast<float>(pixels) * m_screen.twipsPerPixel();
+}
+
+} // namespace vesk

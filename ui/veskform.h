@@ -1,0 +1,112 @@
+#pragma once
+
+#include "settings.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <string>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace vesk {
+
+class DirList;
+class DriveList;
+class Drives;
+class FileList;
+class FileTable;
+class MessageBoxes;
+class Screen;
+
+// The main window, "Vesk File Handler": the file browser at the left, the
+// command buttons at the right, the two command lines and the PCB directory
+// below.
+class Veskform : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // settingsDir holds the three settings files; startPath is where the
+    // browsing lists start (the program's current directory).
+    Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen, Drives &drives,
+             std::string settingsDir, const QString &startPath, QWidget *parent = nullptr);
+
+    // The start-up, run once before the window is first shown: font size,
+    // window size and place, the proportional layout, then the remembered
+    // paths and the file browser pointed at the PCB directory.
+    void load();
+
+    QString EditorPath() const { return QString::fromStdString(m_paths.EditorPath); }
+    QString PrinterPath() const { return QString::fromStdString(m_paths.PrinterPath); }
+    QString PcbDirPath() const { return QString::fromStdString(m_paths.PcbDirPath); }
+
+    QPushButton *Command1() const { return m_Command1; }
+    QPushButton *Command2() const { return m_Command2; }
+    QPushButton *CreateNCDrillFile() const { return m_CreateNCDrillFile; }
+    QPushButton *refresh_file_list() const { return m_refresh_file_list; }
+    QPushButton *Command3() const { return m_Command3; }
+    QPushButton *Command4() const { return m_Command4; }
+    QLineEdit *Text1() const { return m_Text1; }
+    QLineEdit *Text2() const { return m_Text2; }
+    QLineEdit *Text3() const { return m_Text3; }
+    QLabel *Label1() const { return m_Label1; }
+    QLabel *Label2() const { return m_Label2; }
+    QLabel *Label3() const { return m_Label3; }
+    QLabel *Label4() const { return m_Label4; }
+    QLabel *Label5() const { return m_Label5; }
+    DriveList *Drive1() const { return m_Drive1; }
+    DirList *Dir1() const { return m_Dir1; }
+    FileList *File1() const { return m_File1; }
+    QListWidget *List1() const { return m_List1; }
+    QAction *ConfigurePaths() const { return m_ConfigurePaths; }
+
+private:
+    void createControls(const QString &startPath);
+    void placeAsDesigned();
+    void setTabOrderAsDesigned();
+    void applyLayout(int fontStep);
+    Status loadPaths();
+
+    // The file browser's events.
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_PathChange();
+    void File1_PatternChange();
+    void File1_Click();
+
+    int toPixels(float twips) const;
+    float toTwips(int pixels) const;
+
+    FileTable &m_files;
+    MessageBoxes &m_messageBoxes;
+    Screen &m_screen;
+    Drives &m_drives;
+    std::string m_settingsDir;
+    StoredPaths m_paths;
+
+    QPushButton *m_Command1 = nullptr;
+    QPushButton *m_Command2 = nullptr;
+    QPushButton *m_CreateNCDrillFile = nullptr;
+    QPushButton *m_refresh_file_list = nullptr;
+    QPushButton *m_Command3 = nullptr;
+    QPushButton *m_Command4 = nullptr;
+    QLineEdit *m_Text1 = nullptr;
+    QLineEdit *m_Text2 = nullptr;
+    QLineEdit *m_Text3 = nullptr;
+    QLabel *m_Label1 = nullptr;
+    QLabel *m_Label2 = nullptr;
+    QLabel *m_Label3 = nullptr;
+    QLabel *m_Label4 = nullptr;
+    QLabel *m_Label5 = nullptr;
+    DriveList *m_Drive1 = nullptr;
+    DirList *m_Dir1 = nullptr;
+    FileList *m_File1 = nullptr;
+    QListWidget *m_List1 = nullptr;
+    QAction *m_ConfigurePaths = nullptr;
+};
+
+} // namespace vesk
