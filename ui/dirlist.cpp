@@ -82,6 +82,9 @@ void DirList::keyPressEvent(QKeyEvent *event) {
     QTreeWidget::keyPressEvent(event);
 }
 
+void DirList::drawBranches(QPainter * /*painter*/, const QRect & /*rect*/,
+                           const QModelIndex & /*index*/) const {}
+
 void DirList::fill() {
     clear();
     // The chain of directories from the drive's top down to the shown one.

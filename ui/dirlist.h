@@ -33,6 +33,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Every directory of the chain is always open, so there is nothing to
+    // expand or collapse: the indent alone shows the nesting.
+    void drawBranches(QPainter *painter, const QRect &rect,
+                      const QModelIndex &index) const override;
 
 private:
     // Shows the directory target itself, even the top of a drive.

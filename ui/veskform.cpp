@@ -1,5 +1,6 @@
 #include "veskform.h"
 
+#include "commandbutton.h"
 #include "dirlist.h"
 #include "drivelist.h"
 #include "drives.h"
@@ -102,7 +103,7 @@ void Veskform::createControls(const QString &startPath) {
     setCentralWidget(client);
 
     auto button = [&](QPushButton *&control, const char *name, const QString &caption) {
-        control = new QPushButton(caption, client);
+        control = new CommandButton(caption, client);
         control->setObjectName(name);
     };
     auto textBox = [&](QLineEdit *&control, const char *name, const QString &text) {
@@ -233,6 +234,8 @@ Status Veskform::loadPaths() {
     if (Status loaded = LoadSettings(m_files, m_settingsDir, m_paths); !loaded)
         return loaded;
     m_Text3->setText(PcbDirPath());
+    // A path longer than the box shows its beginning, the drive first.
+    m_Text3->setCursorPosition(0);
     if (Status drive = m_Drive1->setDrive(PcbDirPath()); !drive)
         return drive;
     if (Status dir = m_Dir1->setPath(PcbDirPath()); !dir)
@@ -243,9 +246,10 @@ Status Veskform::loadPaths() {
 void Veskform::Drive1_Change() {
     // Drive1 takes only drives it can read and Dir1 falls back to a drive's
     // top when its current directory has gone, so this fails only for a
-    // drive lost in between; Dir1 then stays where it was.
-    if (!m_Dir1->setPath(m_Drive1->drive()))
-        return;
+    // drive lost in between. The cascade has no handling of its own: Dir1
+    // stays where it was, and an assignment that follows (the start-up's
+    // next step) meets the lost drive itself.
+    [[maybe_unused]] const Status moved = m_Dir1->setPath(m_Drive1->drive());
 }
 
 void Veskform::Dir1_Change() {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace vesk {
+
+// A command button whose caption wraps onto more lines when it is wider than
+// the button, as the proportional layout can make the buttons narrow.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    CommandButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace vesk
