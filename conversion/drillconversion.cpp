@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 namespace vesk {
 
@@ -156,6 +159,199 @@ Status checkBoardFileName(std::string_view directory, std::string_view fileName)
     return {};
 }
 
+namespace {
+
+// Point lines gathered in memory, for a part of the board scanned on its own.
+class MemorySink {
+public:
+    char *room(std::size_t n) {
+        if (m_used + n > m_bytes.size())
+            m_bytes.grow(std::max<std::size_t>(m_used + n, 1 << 16), m_used);
+        return m_bytes.data() + m_used;
+    }
+    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_bytes.data()); }
+    std::string_view bytes() const { return {m_bytes.data(), m_used}; }
+
+private:
+    ByteBuffer m_bytes;
+    std::size_t m_used = 0;
+};
+
+// How a scan of the records ended, with line numbers counted from the start
+// of what the scan read.
+struct ScanOutcome {
+    enum class End { AtEndRecord, AtFileEnd, InsideRecord, NotANumber, TooManyPoints };
+    End end = End::AtFileEnd;
+    std::size_t count = 0;
+    std::size_t lines = 0;      // line ends passed
+    std::size_t errorLine = 0;  // where the scan stopped, for the errors
+    std::size_t recordLine = 0; // where the record it stopped in begins
+    const char *record = "";
+    const char *coordinate = ""; // for NotANumber: "x" or "y", and what stood there
+    std::string found;
+    bool ctrlZ = false;
+};
+
+// Scans records from where board stands: writes one point line per drilled
+// pad and via to sink and adds its sorted entry to list.
+template <typename Sink>
+ScanOutcome scanRecords(ItemReader &board, Sink &points, SortedList &list) {
+    ScanOutcome outcome;
+    std::string scratch;
+    Coordinate x;
+    Coordinate y;
+    const auto emit = [&]() -> bool {
+        // The point line is x and y in their written forms. Its sorted entry
+        // is the same without the blank for x's sign; a negative x keeps its
+        // minus.
+        const std::string_view xPlain = x.plain();
+        const std::string_view yPlain = y.plain();
+        char *const start = points.room(xPlain.size() + yPlain.size() + 6);
+        char *end = writtenNumber(writtenNumber(start, xPlain), yPlain);
+        const std::size_t entryStart = xPlain.front() == '-' ? 0 : 1;
+        if (!list.add(std::string_view(start + entryStart,
+                                       static_cast<std::size_t>(end - start) - entryStart)))
+            return false;
+        *end++ = '\r';
+        *end++ = '\n';
+        points.wrote(end);
+        ++outcome.count;
+        return true;
+    };
+    const auto finish = [&](ScanOutcome::End end) {
+        outcome.end = end;
+        outcome.lines = board.line() - 1;
+        outcome.ctrlZ = board.endedByCtrlZ();
+        if (outcome.errorLine == 0)
+            outcome.errorLine = board.line();
+        return outcome;
+    };
+
+    // Outside a record only keywords count, and every keyword begins with
+    // one of these letters: lines without any are passed over unread.
+    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
+    ItemView item;
+    ItemView value;
+    for (;;) {
+        board.skipLinesWithout(keywordStarts);
+        if (!board.nextItem(item))
+            return finish(ScanOutcome::End::AtFileEnd);
+        if (item.kind != ItemKind::Text || item.text.size() > 6)
+            continue;
+        const std::string_view keyword = item.text;
+        if (isText(keyword, "ENDPCB"))
+            return finish(ScanOutcome::End::AtEndRecord);
+        const bool pad = isText(keyword, "CP") || isText(keyword, "FP");
+        const bool via = isText(keyword, "CV") || isText(keyword, "FV");
+        if (!pad && !via)
+            continue;
+        outcome.record =
+            pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
+        outcome.recordLine = item.line;
+        // x and y, then (for a pad) five fields passed over and the layer.
+        if (!board.nextItem(value))
+            return finish(ScanOutcome::End::InsideRecord);
+        x.take(value, scratch);
+        if (!board.nextItem(value))
+            return finish(ScanOutcome::End::InsideRecord);
+        y.take(value, scratch);
+        bool drilled = via;
+        if (pad) {
+            if (!board.skipItems(5) || !board.nextItem(value))
+                return finish(ScanOutcome::End::InsideRecord);
+            drilled =
+                value.plain ? value.text == std::string_view("13") : matches(value, "13", scratch);
+        }
+        if (!drilled)
+            continue;
+        if (!x.isNumber || !y.isNumber) {
+            const Coordinate &bad = x.isNumber ? y : x;
+            outcome.errorLine = bad.line;
+            outcome.coordinate = x.isNumber ? "y" : "x";
+            outcome.found = bad.found;
+            return finish(ScanOutcome::End::NotANumber);
+        }
+        if (!emit())
+            return finish(ScanOutcome::End::TooManyPoints);
+    }
+}
+
+// Boards this large are scanned in parts at once, one thread a part.
+constexpr std::uint64_t ParallelFrom = std::uint64_t(8) << 20;
+constexpr std::uint64_t PartSize = std::uint64_t(4) << 20;
+
+// Where to cut the board into parts: each cut is the start of a line.
+std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t size) {
+    std::vector<std::uint64_t> starts{0};
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::uint64_t parts = std::min<std::uint64_t>(threads, size / PartSize);
+    if (parts < 2)
+        return starts;
+    std::ifstream in(toFsPath(path), std::ios::binary);
+    std::string probe(64 * 1024, '\0');
+    for (std::uint64_t i = 1; i < parts; ++i) {
+        const std::uint64_t at = size * i / parts;
+        if (!in.seekg(static_cast<std::streamoff>(at)))
+            break;
+        in.read(probe.data(), static_cast<std::streamsize>(probe.size()));
+        const std::string_view got(probe.data(), static_cast<std::size_t>(in.gcount()));
+        in.clear();
+        // Cut before a line that holds only a pad or via keyword: in any
+        // board as boards are written, no record is open there.
+        std::size_t line = got.find_first_of("\r\n");
+        while (line != std::string_view::npos && line + 1 < got.size()) {
+            line += (got[line] == '\r' && got[line + 1] == '\n') ? 2 : 1;
+            const std::size_t end = got.find_first_of("\r\n", line);
+            if (end == std::string_view::npos || end + 1 >= got.size())
+                break;
+            const std::string_view text = got.substr(line, end - line);
+            if (text == "CP" || text == "FP" || text == "CV" || text == "FV") {
+                if (at + line > starts.back())
+                    starts.push_back(at + line);
+                break;
+            }
+            line = end;
+        }
+    }
+    return starts;
+}
+
+struct Part {
+    MemorySink points;
+    SortedList list;
+    ScanOutcome outcome;
+    bool opened = false;
+};
+
+// Scans every part at once, each from the start of its line as if no record
+// were open there; the first part after the header, which the caller has
+// checked. A part's result holds only where the part before it really ended
+// outside a record, which the caller checks.
+void scanParts(const std::string &path, const std::vector<std::uint64_t> &starts,
+               std::uint64_t size, std::vector<Part> &parts) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1] : size;
+        threads.emplace_back([&path, &part = parts[i], begin = starts[i], end] {
+            auto reader = ItemReader::openRange(path, begin, end);
+            if (!reader)
+                return;
+            if (begin == 0) {
+                ItemView header;
+                (void)reader.value()->nextItem(header);
+            }
+            part.opened = true;
+            part.outcome = scanRecords(*reader.value(), part.points, part.list);
+            if (part.list.count() > 0)
+                (void)part.list.entry(0); // sorts it here, on this thread
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
 Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths,
                                        SortedList &list) {
     list.clear();
@@ -190,83 +386,72 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
         return fail(at(paths.PcbPath, header.line) + "not a \"PCB FILE 4\" board: it begins with " +
                     describe(header));
 
-    Coordinate x;
-    Coordinate y;
+    // A large board is cut into parts at line starts, and the parts are
+    // scanned at once. Should a record run across a cut (or a part fail to
+    // open), the board is scanned again in one piece.
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(toFsPath(paths.PcbPath), ec);
+    std::vector<std::uint64_t> starts{0};
+    if (!ec && size >= ParallelFrom)
+        starts = partStarts(paths.PcbPath, size);
+    ScanOutcome outcome;
+    std::size_t lineBase = 0;
     std::size_t count = 0;
-    const auto emit = [&]() -> bool {
-        // The point line is x and y in their written forms. Its sorted entry
-        // is the same without the blank for x's sign; a negative x keeps its
-        // minus.
-        const std::string_view xPlain = x.plain();
-        const std::string_view yPlain = y.plain();
-        char *const start = points.room(xPlain.size() + yPlain.size() + 6);
-        char *end = writtenNumber(writtenNumber(start, xPlain), yPlain);
-        const std::size_t entryStart = xPlain.front() == '-' ? 0 : 1;
-        if (!list.add(std::string_view(start + entryStart,
-                                       static_cast<std::size_t>(end - start) - entryStart)))
-            return false;
-        *end++ = '\r';
-        *end++ = '\n';
-        points.wrote(end);
-        ++count;
-        return true;
-    };
-    const auto notNumber = [&](const char *record, std::size_t recordLine) {
-        const Coordinate &bad = x.isNumber ? y : x;
-        return fail(at(paths.PcbPath, bad.line) + "the " + (x.isNumber ? "y" : "x") +
-                    " coordinate of the " + record + " record of line " +
-                    std::to_string(recordLine) + " is " + bad.found + ", not a number");
-    };
-    const auto cutShort = [&](const char *record, std::size_t recordLine) {
-        return fail(at(paths.PcbPath, board.line()) + "the board ends inside the " + record +
-                    " record that begins on line " + std::to_string(recordLine));
-    };
-
-    // Outside a record only keywords count, and every keyword begins with
-    // one of these letters: lines without any are passed over unread.
-    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
-    ItemView item;
-    ItemView value;
-    for (;;) {
-        board.skipLinesWithout(keywordStarts);
-        if (!board.nextItem(item))
-            break;
-        if (item.kind != ItemKind::Text || item.text.size() > 6)
-            continue;
-        const std::string_view keyword = item.text;
-        if (isText(keyword, "ENDPCB")) {
-            files.AbandonFile(boardNumber.value()); // read only: nothing to put in place
-            return count;
+    bool inParts = starts.size() > 1;
+    std::vector<Part> parts;
+    std::size_t lastPart = 0;
+    if (inParts) {
+        parts.resize(starts.size());
+        scanParts(paths.PcbPath, starts, size, parts);
+        for (lastPart = 0; lastPart < parts.size(); ++lastPart) {
+            const ScanOutcome &o = parts[lastPart].outcome;
+            const bool last = lastPart + 1 == parts.size();
+            if (!parts[lastPart].opened ||
+                (o.end == ScanOutcome::End::InsideRecord && !o.ctrlZ && !last)) {
+                inParts = false;
+                break;
+            }
+            if (o.end != ScanOutcome::End::AtFileEnd || o.ctrlZ || last)
+                break;
         }
-        const bool pad = isText(keyword, "CP") || isText(keyword, "FP");
-        const bool via = isText(keyword, "CV") || isText(keyword, "FV");
-        if (!pad && !via)
-            continue;
-        const char *record =
-            pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
-        const std::size_t recordLine = item.line;
-        // x and y, then (for a pad) five fields passed over and the layer.
-        if (!board.nextItem(value))
-            return cutShort(record, recordLine);
-        x.take(value, scratch);
-        if (!board.nextItem(value))
-            return cutShort(record, recordLine);
-        y.take(value, scratch);
-        bool drilled = via;
-        if (pad) {
-            if (!board.skipItems(5) || !board.nextItem(value))
-                return cutShort(record, recordLine);
-            drilled =
-                value.plain ? value.text == std::string_view("13") : matches(value, "13", scratch);
-        }
-        if (!drilled)
-            continue;
-        if (!x.isNumber || !y.isNumber)
-            return notNumber(record, recordLine);
-        if (!emit())
-            return fail(paths.PcbPath + ": more drill points than one conversion can hold");
     }
-    return fail(at(paths.PcbPath, board.line()) + "the board ends without \"ENDPCB\"");
+    if (inParts) {
+        for (std::size_t i = 0; i <= lastPart; ++i) {
+            Part &part = parts[i];
+            points.writeRaw(part.points.bytes());
+            count += part.outcome.count;
+            list.adopt(std::move(part.list));
+            if (i < lastPart)
+                lineBase += part.outcome.lines;
+        }
+        outcome = std::move(parts[lastPart].outcome);
+    } else {
+        list.clear();
+        outcome = scanRecords(board, points, list);
+        count = outcome.count;
+    }
+
+    const auto line = [&](std::size_t local) {
+        return std::to_string(lineBase + local);
+    };
+    switch (outcome.end) {
+    case ScanOutcome::End::AtEndRecord:
+        files.AbandonFile(boardNumber.value()); // read only: nothing to put in place
+        return count;
+    case ScanOutcome::End::AtFileEnd:
+        return fail(paths.PcbPath + ":" + line(outcome.errorLine) +
+                    ": the board ends without \"ENDPCB\"");
+    case ScanOutcome::End::InsideRecord:
+        return fail(paths.PcbPath + ":" + line(outcome.errorLine) + ": the board ends inside the " +
+                    outcome.record + " record that begins on line " + line(outcome.recordLine));
+    case ScanOutcome::End::NotANumber:
+        return fail(paths.PcbPath + ":" + line(outcome.errorLine) + ": the " + outcome.coordinate +
+                    " coordinate of the " + outcome.record + " record of line " +
+                    line(outcome.recordLine) + " is " + outcome.found + ", not a number");
+    case ScanOutcome::End::TooManyPoints:
+        break;
+    }
+    return fail(paths.PcbPath + ": more drill points than one conversion can hold");
 }
 
 Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list) {
@@ -291,9 +476,7 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
     // Every entry is x, a blank, then y's sign position, digits and a blank.
     // The sorted file holds the entries as lines; the final file gives each
     // coordinate a line of its own in the same written form.
-    const std::size_t count = list.count();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view entry = list.entry(i);
+    list.forEachInOrder([&](std::string_view entry) {
         char *line = copyBytes(sorted.room(entry.size() + 2), entry);
         *line++ = '\r';
         *line++ = '\n';
@@ -312,7 +495,7 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         *lines++ = '\r';
         *lines++ = '\n';
         drill.wrote(lines);
-    }
+    });
     list.clear();
     // Only now do the point, sorted and final files take their places, so a
     // failure anywhere above leaves all three as they were.

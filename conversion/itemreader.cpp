@@ -2,6 +2,7 @@
 
 #include "nativepath.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -59,6 +60,11 @@ ItemValue toItemValue(const ItemView &item) {
 }
 
 Result<std::unique_ptr<ItemReader>> ItemReader::open(const std::string &path) {
+    return openRange(path, 0, UINT64_MAX);
+}
+
+Result<std::unique_ptr<ItemReader>> ItemReader::openRange(const std::string &path,
+                                                          std::uint64_t begin, std::uint64_t end) {
     std::error_code ec;
     const auto fsPath = toFsPath(path);
     const auto status = std::filesystem::status(fsPath, ec);
@@ -76,11 +82,14 @@ Result<std::unique_ptr<ItemReader>> ItemReader::open(const std::string &path) {
     stream.open(fsPath, std::ios::binary);
     if (!stream)
         return Error{ErrorKind::CannotOpen, path + ": cannot be read: " + lastSystemReason()};
-    return std::unique_ptr<ItemReader>(new ItemReader(path, std::move(stream)));
+    if (begin > 0 && !stream.seekg(static_cast<std::streamoff>(begin)))
+        return Error{ErrorKind::CannotOpen, path + ": cannot be read: " + lastSystemReason()};
+    return std::make_unique<ItemReader>(Opened{}, path, std::move(stream), end - begin);
 }
 
-ItemReader::ItemReader(std::string path, std::ifstream stream)
-    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize + 1) {
+ItemReader::ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining)
+    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize + 1),
+      m_remaining(remaining) {
     m_buffer.data()[0] = '\n';
 }
 
@@ -98,15 +107,21 @@ bool ItemReader::refill() {
         if (!m_eof) {
             if (m_end + 1 >= m_buffer.size())
                 m_buffer.grow(m_buffer.size() * 2, m_end);
-            const std::size_t room = m_buffer.size() - 1 - m_end;
-            m_stream.read(m_buffer.data() + m_end, static_cast<std::streamsize>(room));
-            auto got = static_cast<std::size_t>(m_stream.gcount());
+            const auto room = static_cast<std::size_t>(
+                std::min<std::uint64_t>(m_buffer.size() - 1 - m_end, m_remaining));
+            auto got = std::size_t(0);
+            if (room > 0) {
+                m_stream.read(m_buffer.data() + m_end, static_cast<std::streamsize>(room));
+                got = static_cast<std::size_t>(m_stream.gcount());
+            }
+            m_remaining -= got;
             if (got == 0)
                 m_eof = true;
             if (const void *stop = std::memchr(m_buffer.data() + m_end, CtrlZ, got)) {
                 got = static_cast<std::size_t>(static_cast<const char *>(stop) -
                                                (m_buffer.data() + m_end));
                 m_eof = true;
+                m_ctrlZ = true;
             }
             m_end += got;
         }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ ItemValue toItemValue(const ItemView &item);
 class ItemReader {
 public:
     static Result<std::unique_ptr<ItemReader>> open(const std::string &path);
+    // Reads only the bytes from begin up to end, as if they were the whole
+    // file; begin must be the start of a line.
+    static Result<std::unique_ptr<ItemReader>> openRange(const std::string &path,
+                                                         std::uint64_t begin, std::uint64_t end);
 
     ItemReader(const ItemReader &) = delete;
     ItemReader &operator=(const ItemReader &) = delete;
@@ -70,12 +75,15 @@ public:
     inline void skipLinesWithout(const ByteSet &set);
 
     const std::string &path() const { return m_path; }
+    // True once a byte 26 has ended the file.
+    bool endedByCtrlZ() const { return m_ctrlZ; }
     // The line the next character belongs to.
     std::size_t line() const { return m_line; }
 
-private:
-    ItemReader(std::string path, std::ifstream stream);
+    struct Opened {}; // lets open() use make_unique with the private state below
+    ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining);
 
+private:
     bool refill();
     inline const char *consumeLineEnd(const char *p);
     inline const char *finishItem(const char *p);
@@ -94,7 +102,9 @@ private:
     std::size_t m_limit = 0; // end of the window
     std::size_t m_end = 0;   // end of the bytes read from the file
     std::size_t m_line = 1;
+    std::uint64_t m_remaining; // bytes the reader may still take from the file
     bool m_eof = false;
+    bool m_ctrlZ = false;
 };
 
 namespace itemchars {

@@ -102,6 +102,19 @@ void ItemWriter::flush() {
     m_used = 0;
 }
 
+// Large blocks go to the file at once rather than through the buffer.
+void ItemWriter::writeThrough(std::string_view bytes) {
+    flush();
+    if (m_failed)
+        return;
+    errno = 0;
+    m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!m_stream) {
+        m_failed = true;
+        m_reason = lastSystemReason();
+    }
+}
+
 Status ItemWriter::commit() {
     if (!m_open)
         return {};

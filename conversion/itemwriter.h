@@ -33,6 +33,10 @@ public:
     void writeLine(std::string_view text);
     // Bytes exactly as given, for callers that build whole lines themselves.
     void writeRaw(std::string_view bytes) {
+        if (bytes.size() >= FlushSize) {
+            writeThrough(bytes);
+            return;
+        }
         char *at = room(bytes.size());
         std::memcpy(at, bytes.data(), bytes.size());
         m_used += bytes.size();
@@ -59,6 +63,7 @@ private:
     ItemWriter(std::string path, std::filesystem::path target, std::filesystem::path temporary,
                std::ofstream stream);
     void flush();
+    void writeThrough(std::string_view bytes);
 
     std::string m_path;
     std::filesystem::path m_target;

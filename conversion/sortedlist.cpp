@@ -74,12 +74,37 @@ bool SortedList::add(std::string_view entry) {
     return true;
 }
 
+void SortedList::adopt(SortedList &&other) {
+    if (!other.m_runs.empty())
+        other.mergeRuns();
+    if (other.m_slots.empty())
+        return;
+    m_runs.push_back(std::move(other));
+    other.clear();
+}
+
+std::size_t SortedList::count() const {
+    std::size_t total = m_slots.size();
+    for (const SortedList &run : m_runs)
+        total += run.m_slots.size();
+    return total;
+}
+
+void SortedList::mergeRuns() {
+    SortedList merged;
+    merged.reserve(count(), m_arenaUsed);
+    forEachInOrder([&merged](std::string_view entry) { merged.add(entry); });
+    merged.m_sorted = true;
+    *this = std::move(merged);
+}
+
 void SortedList::reserve(std::size_t entries, std::size_t bytes) {
     m_slots.reserve(entries);
     m_arena.grow(bytes, m_arenaUsed);
 }
 
 void SortedList::clear() {
+    m_runs.clear();
     m_slots.clear();
     m_arenaUsed = 0;
     m_sorted = true;

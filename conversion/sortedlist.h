@@ -20,14 +20,25 @@ class SortedList {
 public:
     // False, adding nothing, once the entries fill 4 GiB.
     bool add(std::string_view entry);
-    std::size_t count() const { return m_slots.size(); }
+    std::size_t count() const;
     // The entry at index in sorted order, from 0.
     std::string_view entry(std::size_t index) {
+        if (!m_runs.empty())
+            mergeRuns();
         if (!m_sorted)
             sort();
         return text(m_slots[index]);
     }
     void clear();
+    // Takes over every entry of other, as if each had been added after this
+    // list's own, in other's order. Other may have been sorted already (on
+    // another thread): the two are then merged as they are read, not sorted
+    // again.
+    void adopt(SortedList &&other);
+
+    // Calls visit with every entry in sorted order; faster than entry() for
+    // a list made of adopted parts.
+    template <typename Visit> void forEachInOrder(Visit visit);
     void reserve(std::size_t entries, std::size_t bytes);
 
     // True when a comes before b in the list's order.
@@ -40,6 +51,7 @@ private:
         std::uint32_t length;
     };
     void sort();
+    void mergeRuns();
     std::string_view text(const Slot &slot) const {
         return {m_arena.data() + slot.offset, slot.length};
     }
@@ -48,6 +60,69 @@ private:
     std::size_t m_arenaUsed = 0;
     std::vector<Slot> m_slots;
     bool m_sorted = true;
+    std::vector<SortedList> m_runs; // adopted lists, in the order they came
 };
+
+template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
+    if (!m_sorted)
+        sort();
+    for (SortedList &run : m_runs) {
+        if (!run.m_sorted)
+            run.sort();
+    }
+    if (m_runs.empty()) {
+        for (const Slot &slot : m_slots)
+            visit(text(slot));
+        return;
+    }
+    // A merge of this list and its runs through a binary heap of their
+    // heads; of equal entries the one from the earlier list comes first, so
+    // the order stays that of insertion.
+    std::vector<SortedList *> lists{this};
+    for (SortedList &run : m_runs)
+        lists.push_back(&run);
+    std::vector<std::size_t> next(lists.size(), 0);
+    const auto before = [&](std::size_t i, std::size_t j) {
+        const Slot &a = lists[i]->m_slots[next[i]];
+        const Slot &b = lists[j]->m_slots[next[j]];
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const std::string_view ta = lists[i]->text(a);
+        const std::string_view tb = lists[j]->text(b);
+        if (comesBefore(ta, tb))
+            return true;
+        return !comesBefore(tb, ta) && i < j;
+    };
+    std::vector<std::size_t> heap;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (!lists[i]->m_slots.empty())
+            heap.push_back(i);
+    }
+    const auto siftDown = [&](std::size_t at) {
+        for (;;) {
+            std::size_t least = at;
+            for (const std::size_t child : {2 * at + 1, 2 * at + 2}) {
+                if (child < heap.size() && before(heap[child], heap[least]))
+                    least = child;
+            }
+            if (least == at)
+                return;
+            std::swap(heap[at], heap[least]);
+            at = least;
+        }
+    };
+    for (std::size_t i = heap.size(); i-- > 0;)
+        siftDown(i);
+    while (!heap.empty()) {
+        const std::size_t top = heap.front();
+        visit(lists[top]->text(lists[top]->m_slots[next[top]++]));
+        if (next[top] == lists[top]->m_slots.size()) {
+            heap.front() = heap.back();
+            heap.pop_back();
+        }
+        if (!heap.empty())
+            siftDown(0);
+    }
+}
 
 } // namespace vesk

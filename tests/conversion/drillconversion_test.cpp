@@ -278,6 +278,55 @@ TEST(FastPath, GivesTheSameBytesAsThePlainConversion) {
     }
 }
 
+// Boards large enough to be scanned in parts at once.
+TEST(FastPath, LargeBoardsGiveTheSameBytesAsThePlainConversion) {
+    ScratchDir dir;
+    for (const bool oneLineRecords : {true, false}) {
+        std::string board = "PCB FILE 4\r\n";
+        std::mt19937 random(7);
+        const char *eol[] = {"\r\n", "\n", "\r"};
+        for (int i = 0; board.size() < (13u << 20); ++i) {
+            const std::string x = std::to_string(random() % 50000);
+            const std::string y = std::to_string(random() % 50000);
+            const std::string e = eol[random() % 3];
+            if (oneLineRecords)
+                board +=
+                    (i % 3 ? "CP," + x + "," + y + ",60,60,1,32,1,13" : "FV," + x + "," + y) + e;
+            else
+                board +=
+                    "CP" + e + x + " " + y + " 60 60 1 32 1 " + (i % 4 ? "13" : "6") + e + "p" + e;
+            board += "CT" + e + "1 2 3 4 8 1" + e;
+        }
+        board += "ENDPCB\r\n";
+        dir.write("fast.pcb", board);
+        dir.write("plain.pcb", board);
+        FileTable files;
+        ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok());
+        ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"),
+                                                 dir.file("plain.txt"), dir.file("plain.srt"),
+                                                 dir.file("plain.fin")));
+        for (const char *ext : {".txt", ".srt", ".fin"})
+            ASSERT_EQ(readAll(dir.file(std::string("fast") + ext)),
+                      readAll(dir.file(std::string("plain") + ext)))
+                << oneLineRecords << ext;
+
+        // An error near the end names the line counted from the board's start.
+        std::string bad = board.substr(0, board.size() - 8) + "CV\r\n1 x\r\nENDPCB\r\n";
+        std::size_t lineEnds = 0;
+        for (std::size_t i = 0; i < bad.size(); ++i)
+            lineEnds +=
+                bad[i] == '\n' || (bad[i] == '\r' && (i + 1 == bad.size() || bad[i + 1] != '\n'));
+        dir.write("bad.pcb", bad);
+        const auto result = ConvertBoard(files, dir.str(), "bad.pcb");
+        ASSERT_FALSE(result.ok());
+        EXPECT_NE(result.error().message.find(":" + std::to_string(lineEnds - 1) +
+                                              ": the y coordinate of the CV record of line " +
+                                              std::to_string(lineEnds - 2)),
+                  std::string::npos)
+            << result.error().message;
+    }
+}
+
 TEST(FastPath, ConvertsFarMoreThan32767Points) {
     ScratchDir dir;
     std::string board = "PCB FILE 4\r\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <vector>
 
 namespace vesk::testing {
@@ -64,13 +65,15 @@ bool referenceConversion(FileTable &files, const std::string &board, const std::
     if (!files.CloseFile(2).ok())
         return false;
 
-    std::vector<std::string> list;
+    // A multiset puts an entry equal to others after them: insertion at its
+    // sorted place, as a sorted list box does.
+    std::multiset<std::string, decltype(&textOrderLess)> list(&textOrderLess);
     (void)files.OpenForInput(1, txt);
     while (!files.AtEnd(1)) {
         std::string line = files.ReadLine(1).value().text;
         if (line.front() == ' ')
             line.erase(0, 1);
-        list.insert(std::upper_bound(list.begin(), list.end(), line, textOrderLess), line);
+        list.insert(line);
     }
     (void)files.CloseAllFiles();
     (void)files.OpenForOutput(1, srt);
