@@ -31,6 +31,8 @@ namespace vesk::fuzzcheck {
 // ItemReader reads through a buffer of this many bytes; a prefix of about
 // this length moves the buffer's refill into the fuzzed bytes.
 constexpr std::size_t ReaderChunk = std::size_t(1) << 20;
+// The conversion scans a board of this many bytes in parts at once.
+constexpr std::size_t LargeBoard = std::size_t(9) << 20;
 
 struct ModelItem {
     ItemKind kind = ItemKind::Empty;
@@ -288,6 +290,7 @@ struct ModelConversion {
     std::string sorted;
     std::string drill;
     std::size_t count = 0;
+    std::size_t errorLine = 0; // the line a failure names; 0 for none
 };
 
 inline std::string writtenNumber(const std::string &plain) {
@@ -305,8 +308,17 @@ inline bool foldedLess(std::string_view a, std::string_view b) {
 inline ModelConversion modelConversion(std::string_view bytes) {
     ModelConversion result;
     ModelReader board(bytes);
-    if (board.atEnd() || !modelMatches(board.readItem(), "PCB FILE 4"))
+    if (board.atEnd())
         return result;
+    if (!modelMatches(board.readItem(), "PCB FILE 4")) {
+        result.errorLine = 1;
+        return result;
+    }
+    // A board that ends too soon names the line where it ends.
+    const auto endsEarly = [&]() {
+        result.errorLine = board.line();
+        return result;
+    };
     struct Point {
         std::string entry, x, y;
     };
@@ -326,20 +338,22 @@ inline ModelConversion modelConversion(std::string_view bytes) {
         std::vector<ModelItem> fields;
         for (int i = 0; i < (pad ? 8 : 2); ++i) {
             if (board.atEnd())
-                return result;
+                return endsEarly();
             fields.push_back(board.readItem());
         }
         if (pad && !modelMatches(fields[7], "13"))
             continue;
-        if (fields[0].kind != ItemKind::Number || fields[1].kind != ItemKind::Number)
+        if (fields[0].kind != ItemKind::Number || fields[1].kind != ItemKind::Number) {
+            result.errorLine = fields[fields[0].kind == ItemKind::Number ? 1 : 0].line;
             return result;
+        }
         const std::string line = writtenNumber(fields[0].text) + writtenNumber(fields[1].text);
         result.points += line + "\r\n";
         points.push_back(
             {line.front() == ' ' ? line.substr(1) : line, fields[0].text, fields[1].text});
     }
     if (!result.ok)
-        return result;
+        return endsEarly();
     std::stable_sort(points.begin(), points.end(),
                      [](const Point &a, const Point &b) { return foldedLess(a.entry, b.entry); });
     for (const Point &p : points) {
@@ -360,6 +374,31 @@ inline std::string leftoverFiles(const std::filesystem::path &dir,
             extra += " " + name;
     }
     return extra;
+}
+
+// Makes a board of at least size bytes out of input, large enough that the
+// conversion scans it in parts at once: input's first line, filler lines,
+// the rest of input placed across the middle, where the board is cut into
+// parts, and filler lines to the end. The model reads the same bytes, so the
+// filler need not keep input's meaning.
+inline std::string inflate(std::string_view input, std::size_t size) {
+    const std::size_t firstLineEnd = input.find('\n');
+    if (firstLineEnd == std::string_view::npos)
+        return std::string(input);
+    const std::string_view head = input.substr(0, firstLineEnd + 1);
+    const std::string_view rest = input.substr(firstLineEnd + 1);
+    const std::string_view filler = "TRACK 100 200 300 400 12\r\n";
+    const std::size_t shift = (rest.size() * 131 + input.size()) % (rest.size() + 1);
+    std::string board(head);
+    board.reserve(size + input.size());
+    const std::size_t restAt = size / 2 - shift;
+    while (board.size() + filler.size() <= restAt)
+        board += filler;
+    board.append(restAt - board.size(), '\n');
+    board += rest;
+    while (board.size() < size)
+        board += filler;
+    return board;
 }
 
 // Converts the bytes as dir/board.pcb and compares every derived file with
@@ -393,8 +432,11 @@ inline std::string checkConversion(std::string_view bytes, const std::filesystem
                    : "failed on a board that should convert: " + converted.error().message;
     if (!converted.ok()) {
         const Error &error = converted.error();
-        if (error.kind != ErrorKind::BadBoard || error.message.rfind(paths.PcbPath + ":", 0) != 0)
-            return "the error does not name the board: " + error.message;
+        const std::string prefix =
+            paths.PcbPath + ":" +
+            (expected.errorLine > 0 ? std::to_string(expected.errorLine) + ":" : "") + " ";
+        if (error.kind != ErrorKind::BadBoard || error.message.rfind(prefix, 0) != 0)
+            return "the error does not begin \"" + show(prefix) + "\": " + show(error.message);
         const std::string extra = leftoverFiles(dir, present);
         if (!extra.empty())
             return "a failed conversion left" + extra;

@@ -23,8 +23,13 @@ std::filesystem::path scratchDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const std::filesystem::path dir = scratchDir();
-    const std::string failure = vesk::fuzzcheck::checkConversion(
-        std::string_view(reinterpret_cast<const char *>(data), size), dir, size % 2 == 1);
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    // One input in eight becomes a board large enough to be scanned in parts.
+    const std::string failure =
+        size % 8 == 6
+            ? vesk::fuzzcheck::checkConversion(
+                  vesk::fuzzcheck::inflate(bytes, vesk::fuzzcheck::LargeBoard), dir, false)
+            : vesk::fuzzcheck::checkConversion(bytes, dir, size % 2 == 1);
     if (!failure.empty()) {
         std::fprintf(stderr, "conversion check failed: %s\n", failure.c_str());
         std::abort();

@@ -13,6 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using vesk::fuzzcheck::checkConversion;
 using vesk::fuzzcheck::checkItemReader;
+using vesk::fuzzcheck::inflate;
+using vesk::fuzzcheck::LargeBoard;
 using vesk::fuzzcheck::readFile;
 
 std::vector<fs::path> inputsOf(const std::string &target) {
@@ -52,6 +54,8 @@ TEST_F(FuzzReplay, EveryBoardConvertsExactlyOrFailsLeavingOldFiles) {
         for (const bool seedOldFiles : {false, true})
             EXPECT_EQ(checkConversion(bytes, m_dir / "board", seedOldFiles), "")
                 << input << (seedOldFiles ? " over old derived files" : "");
+        EXPECT_EQ(checkConversion(inflate(bytes, LargeBoard), m_dir / "board", false), "")
+            << input << " inflated to a board scanned in parts";
     }
 }
 
