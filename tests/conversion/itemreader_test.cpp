@@ -37,6 +37,8 @@ struct ItemCase {
     const char *items;
 };
 
+void PrintTo(const ItemCase &c, std::ostream *out) { *out << c.name; }
+
 class ItemRules : public ::testing::TestWithParam<ItemCase> {};
 
 TEST_P(ItemRules, ReadsTheItemsInOrder) {

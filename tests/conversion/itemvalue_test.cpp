@@ -12,6 +12,8 @@ struct NumberCase {
     std::optional<std::string_view> plain; // nullopt: not a number
 };
 
+void PrintTo(const NumberCase &c, std::ostream *out) { *out << '"' << c.text << '"'; }
+
 class NumberForms : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberForms, ParseToPlainText) {
