@@ -15,26 +15,6 @@ namespace {
 constexpr std::size_t ChunkSize = std::size_t(1) << 20;
 constexpr char CtrlZ = 26;
 
-bool isNumberForm(std::string_view text) {
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    if (p != end && (*p == '+' || *p == '-'))
-        ++p;
-    const char *const wholeStart = p;
-    while (p != end && unsigned(*p - '0') < 10)
-        ++p;
-    if (p == wholeStart)
-        return false;
-    if (p == end)
-        return true;
-    if (*p != '.')
-        return false;
-    const char *const fractionStart = ++p;
-    while (p != end && unsigned(*p - '0') < 10)
-        ++p;
-    return p == end && p != fractionStart;
-}
-
 } // namespace
 
 std::string lastSystemReason() {
@@ -186,7 +166,8 @@ bool ItemReader::scanUnusualItem(const char *p, ItemView &item) {
     while (classOf(*p) == Ordinary)
         ++p;
     const bool mayBeNumber = isDigit(*start) || *start == '+' || *start == '-';
-    if (mayBeNumber && isNumberForm(std::string_view(start, static_cast<std::size_t>(p - start)))) {
+    if (mayBeNumber &&
+        hasNumberForm(std::string_view(start, static_cast<std::size_t>(p - start)))) {
         item.kind = ItemKind::Number;
         item.text = std::string_view(start, static_cast<std::size_t>(p - start));
         m_pos = static_cast<std::size_t>(finishItem(p) - m_buffer.data());

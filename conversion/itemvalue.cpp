@@ -10,6 +10,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+} // namespace
+
 bool hasNumberForm(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -28,8 +30,6 @@ bool hasNumberForm(std::string_view text) {
         ++i;
     return i > fracStart && i == text.size();
 }
-
-} // namespace
 
 std::size_t normalizeNumber(std::string_view text, char *out) {
     bool negative = false;

@@ -41,6 +41,10 @@ struct TextValue {
 
 using ItemValue = std::variant<EmptyValue, NumberValue, TextValue>;
 
+// True when text reads as a number: an optional sign, digits, and an optional
+// point followed by digits.
+bool hasNumberForm(std::string_view text);
+
 // True when the value, seen as text, equals text exactly (case-sensitive).
 bool MatchesText(const ItemValue &value, std::string_view text);
 

@@ -261,21 +261,25 @@ std::string randomBoard(unsigned seed, int points) {
     return board + "ENDPCB" + eol[pick(3)];
 }
 
+// Converts board through the engine and through the plain conversion and
+// compares the three files byte for byte.
+void expectSameAsPlain(const ScratchDir &dir, const std::string &board, const std::string &what) {
+    dir.write("fast.pcb", board);
+    dir.write("plain.pcb", board);
+    FileTable files;
+    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok()) << what;
+    ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"), dir.file("plain.txt"),
+                                             dir.file("plain.srt"), dir.file("plain.fin")));
+    for (const char *ext : {".txt", ".srt", ".fin"})
+        ASSERT_EQ(readAll(dir.file(std::string("fast") + ext)),
+                  readAll(dir.file(std::string("plain") + ext)))
+            << what << ext;
+}
+
 TEST(FastPath, GivesTheSameBytesAsThePlainConversion) {
     ScratchDir dir;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        dir.write("fast.pcb", randomBoard(seed, 1500));
-        dir.write("plain.pcb", randomBoard(seed, 1500));
-        FileTable files;
-        ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok()) << seed;
-        ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"),
-                                                 dir.file("plain.txt"), dir.file("plain.srt"),
-                                                 dir.file("plain.fin")));
-        for (const char *ext : {".txt", ".srt", ".fin"})
-            ASSERT_EQ(readAll(dir.file(std::string("fast") + ext)),
-                      readAll(dir.file(std::string("plain") + ext)))
-                << "seed " << seed << ext;
-    }
+    for (unsigned seed = 1; seed <= 12; ++seed)
+        expectSameAsPlain(dir, randomBoard(seed, 1500), "seed " + std::to_string(seed));
 }
 
 // Boards large enough to be scanned in parts at once.
@@ -298,17 +302,8 @@ TEST(FastPath, LargeBoardsGiveTheSameBytesAsThePlainConversion) {
             board += "CT" + e + "1 2 3 4 8 1" + e;
         }
         board += "ENDPCB\r\n";
-        dir.write("fast.pcb", board);
-        dir.write("plain.pcb", board);
+        expectSameAsPlain(dir, board, oneLineRecords ? "one-line records" : "records over lines");
         FileTable files;
-        ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok());
-        ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"),
-                                                 dir.file("plain.txt"), dir.file("plain.srt"),
-                                                 dir.file("plain.fin")));
-        for (const char *ext : {".txt", ".srt", ".fin"})
-            ASSERT_EQ(readAll(dir.file(std::string("fast") + ext)),
-                      readAll(dir.file(std::string("plain") + ext)))
-                << oneLineRecords << ext;
 
         // An error near the end names the line counted from the board's start.
         std::string bad = board.substr(0, board.size() - 8) + "CV\r\n1 x\r\nENDPCB\r\n";

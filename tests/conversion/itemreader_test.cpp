@@ -37,7 +37,9 @@ struct ItemCase {
     const char *items;
 };
 
-void PrintTo(const ItemCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ItemCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ItemRules : public ::testing::TestWithParam<ItemCase> {};
 

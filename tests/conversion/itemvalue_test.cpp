@@ -12,7 +12,9 @@ struct NumberCase {
     std::optional<std::string_view> plain; // nullopt: not a number
 };
 
-void PrintTo(const NumberCase &c, std::ostream *out) { *out << '"' << c.text << '"'; }
+void PrintTo(const NumberCase &c, std::ostream *out) {
+    *out << '"' << c.text << '"';
+}
 
 class NumberForms : public ::testing::TestWithParam<NumberCase> {};
 
