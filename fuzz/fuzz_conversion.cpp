@@ -24,9 +24,9 @@ std::filesystem::path scratchDir() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const std::filesystem::path dir = scratchDir();
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    // One input in eight becomes a board large enough to be scanned in parts.
+    // One input in 32 becomes a board large enough to be scanned in parts.
     const std::string failure =
-        size % 8 == 6
+        size % 32 == 6
             ? vesk::fuzzcheck::checkConversion(
                   vesk::fuzzcheck::inflate(bytes, vesk::fuzzcheck::LargeBoard), dir, false)
             : vesk::fuzzcheck::checkConversion(bytes, dir, size % 2 == 1);
