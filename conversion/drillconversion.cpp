@@ -279,6 +279,8 @@ ScanOutcome scanRecords(ItemReader &board, Sink &points, SortedList &list) {
 // Boards this large are scanned in parts at once, one thread a part.
 constexpr std::uint64_t ParallelFrom = std::uint64_t(8) << 20;
 constexpr std::uint64_t PartSize = std::uint64_t(4) << 20;
+// So many points are written out in pieces at once.
+constexpr std::size_t ParallelWriteFrom = 200000;
 
 // Where to cut the board into parts: each cut is the start of a line.
 std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t size) {
@@ -476,16 +478,16 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
     // Every entry is x, a blank, then y's sign position, digits and a blank.
     // The sorted file holds the entries as lines; the final file gives each
     // coordinate a line of its own in the same written form.
-    list.forEachInOrder([&](std::string_view entry) {
-        char *line = copyBytes(sorted.room(entry.size() + 2), entry);
+    const auto writeEntry = [](std::string_view entry, auto &sortedOut, auto &finalOut) {
+        char *line = copyBytes(sortedOut.room(entry.size() + 2), entry);
         *line++ = '\r';
         *line++ = '\n';
-        sorted.wrote(line);
+        sortedOut.wrote(line);
 
         std::size_t gap = 0;
         while (entry[gap] != ' ')
             ++gap;
-        char *lines = drill.room(entry.size() + 5);
+        char *lines = finalOut.room(entry.size() + 5);
         if (entry.front() != '-')
             *lines++ = ' ';
         lines = copyBytes(lines, entry.substr(0, gap + 1));
@@ -494,8 +496,25 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         lines = copyBytes(lines, entry.substr(gap + 1));
         *lines++ = '\r';
         *lines++ = '\n';
-        drill.wrote(lines);
-    });
+        finalOut.wrote(lines);
+    };
+    if (list.count() >= ParallelWriteFrom) {
+        // Many points: the pieces of the order are written out at once, each
+        // into memory, and then to the files in order.
+        const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        std::vector<MemorySink> sortedPieces(threads);
+        std::vector<MemorySink> finalPieces(threads);
+        const std::size_t pieces =
+            list.forEachInOrderInPieces(threads, [&](std::size_t piece, std::string_view entry) {
+                writeEntry(entry, sortedPieces[piece], finalPieces[piece]);
+            });
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            sorted.writeRaw(sortedPieces[piece].bytes());
+            drill.writeRaw(finalPieces[piece].bytes());
+        }
+    } else {
+        list.forEachInOrder([&](std::string_view entry) { writeEntry(entry, sorted, drill); });
+    }
     list.clear();
     // Only now do the point, sorted and final files take their places, so a
     // failure anywhere above leaves all three as they were.

@@ -83,6 +83,22 @@ void SortedList::adopt(SortedList &&other) {
     other.clear();
 }
 
+void SortedList::sortAll() {
+    if (!m_sorted)
+        sort();
+    for (SortedList &run : m_runs) {
+        if (!run.m_sorted)
+            run.sort();
+    }
+}
+
+std::vector<SortedList *> SortedList::allLists() {
+    std::vector<SortedList *> lists{this};
+    for (SortedList &run : m_runs)
+        lists.push_back(&run);
+    return lists;
+}
+
 std::size_t SortedList::count() const {
     std::size_t total = m_slots.size();
     for (const SortedList &run : m_runs)

@@ -2,10 +2,12 @@
 
 #include "bytebuffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vesk {
@@ -39,6 +41,11 @@ public:
     // Calls visit with every entry in sorted order; faster than entry() for
     // a list made of adopted parts.
     template <typename Visit> void forEachInOrder(Visit visit);
+
+    // The same order cut into up to pieces consecutive pieces, each visited
+    // on a thread of its own: visit(piece, entry), the entries of one piece
+    // in order. Returns how many pieces there were.
+    template <typename Visit> std::size_t forEachInOrderInPieces(std::size_t pieces, Visit visit);
     void reserve(std::size_t entries, std::size_t bytes);
 
     // True when a comes before b in the list's order.
@@ -51,7 +58,13 @@ private:
         std::uint32_t length;
     };
     void sort();
+    void sortAll();
     void mergeRuns();
+    std::vector<SortedList *> allLists();
+    // Visits, in order, the entries of lists from begin[i] to end[i] of each.
+    template <typename Visit>
+    static void merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
+                      const std::vector<std::size_t> &end, Visit visit);
     std::string_view text(const Slot &slot) const {
         return {m_arena.data() + slot.offset, slot.length};
     }
@@ -63,25 +76,11 @@ private:
     std::vector<SortedList> m_runs; // adopted lists, in the order they came
 };
 
-template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
-    if (!m_sorted)
-        sort();
-    for (SortedList &run : m_runs) {
-        if (!run.m_sorted)
-            run.sort();
-    }
-    if (m_runs.empty()) {
-        for (const Slot &slot : m_slots)
-            visit(text(slot));
-        return;
-    }
-    // A merge of this list and its runs through a binary heap of their
-    // heads; of equal entries the one from the earlier list comes first, so
-    // the order stays that of insertion.
-    std::vector<SortedList *> lists{this};
-    for (SortedList &run : m_runs)
-        lists.push_back(&run);
-    std::vector<std::size_t> next(lists.size(), 0);
+template <typename Visit>
+void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
+                       const std::vector<std::size_t> &end, Visit visit) {
+    // A binary heap of the lists' heads; of equal entries the one from the
+    // earlier list comes first, so the order stays that of insertion.
     const auto before = [&](std::size_t i, std::size_t j) {
         const Slot &a = lists[i]->m_slots[next[i]];
         const Slot &b = lists[j]->m_slots[next[j]];
@@ -95,7 +94,7 @@ template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
     };
     std::vector<std::size_t> heap;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (!lists[i]->m_slots.empty())
+        if (next[i] < end[i])
             heap.push_back(i);
     }
     const auto siftDown = [&](std::size_t at) {
@@ -116,13 +115,74 @@ template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
     while (!heap.empty()) {
         const std::size_t top = heap.front();
         visit(lists[top]->text(lists[top]->m_slots[next[top]++]));
-        if (next[top] == lists[top]->m_slots.size()) {
+        if (next[top] == end[top]) {
             heap.front() = heap.back();
             heap.pop_back();
         }
         if (!heap.empty())
             siftDown(0);
     }
+}
+
+template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
+    sortAll();
+    if (m_runs.empty()) {
+        for (const Slot &slot : m_slots)
+            visit(text(slot));
+        return;
+    }
+    const std::vector<SortedList *> lists = allLists();
+    std::vector<std::size_t> end;
+    for (const SortedList *list : lists)
+        end.push_back(list->m_slots.size());
+    merge(lists, std::vector<std::size_t>(lists.size(), 0), end, visit);
+}
+
+template <typename Visit>
+std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Visit visit) {
+    sortAll();
+    const std::vector<SortedList *> lists = allLists();
+    // Cut where the prefix changes, at prefixes taken from the longest list,
+    // so that entries that compare by more than their prefix share a piece.
+    const SortedList *longest = lists.front();
+    for (const SortedList *list : lists) {
+        if (list->m_slots.size() > longest->m_slots.size())
+            longest = list;
+    }
+    std::vector<std::uint64_t> cuts;
+    for (std::size_t k = 1; k < pieces && !longest->m_slots.empty(); ++k) {
+        const std::uint64_t cut = longest->m_slots[k * longest->m_slots.size() / pieces].prefix;
+        if (cut > 0 && (cuts.empty() || cut > cuts.back()))
+            cuts.push_back(cut);
+    }
+    // bounds[k][i]: where piece k begins in list i.
+    std::vector<std::vector<std::size_t>> bounds;
+    bounds.emplace_back(lists.size(), 0);
+    for (const std::uint64_t cut : cuts) {
+        std::vector<std::size_t> at;
+        for (const SortedList *list : lists) {
+            const auto found = std::lower_bound(
+                list->m_slots.begin(), list->m_slots.end(), cut,
+                [](const Slot &slot, std::uint64_t prefix) { return slot.prefix < prefix; });
+            at.push_back(static_cast<std::size_t>(found - list->m_slots.begin()));
+        }
+        bounds.push_back(std::move(at));
+    }
+    std::vector<std::size_t> ends;
+    for (const SortedList *list : lists)
+        ends.push_back(list->m_slots.size());
+    bounds.push_back(ends);
+    const std::size_t count = bounds.size() - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < count; ++k) {
+        threads.emplace_back([&, k] {
+            merge(lists, bounds[k], bounds[k + 1],
+                  [&](std::string_view entry) { visit(k, entry); });
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    return count;
 }
 
 } // namespace vesk
