@@ -2,7 +2,10 @@
 
 #include "drives.h"
 #include "filetable.h"
+#include "qtfiledeleter.h"
+#include "qtlauncher.h"
 #include "qtmessageboxes.h"
+#include "qtprogramend.h"
 #include "qtscreen.h"
 #include "settings.h"
 #include "veskform.h"
@@ -18,8 +21,11 @@ int main(int argc, char *argv[]) {
     vesk::QtMessageBoxes messageBoxes;
     vesk::QtScreen screen;
     vesk::SystemDrives drives;
-    vesk::Veskform window(files, messageBoxes, screen, drives, vesk::SettingsDir(),
-                          QDir::currentPath());
+    vesk::QtLauncher launcher;
+    vesk::QtFileDeleter deleter;
+    vesk::QtProgramEnd programEnd;
+    vesk::Veskform window(files, messageBoxes, screen, drives, launcher, deleter, programEnd, {},
+                          vesk::SettingsDir(), QDir::currentPath());
     window.load();
     window.show();
     return QApplication::exec();

@@ -1,12 +1,16 @@
 #include "veskform.h"
 
 #include "commandbutton.h"
+#include "commands.h"
 #include "dirlist.h"
 #include "drivelist.h"
 #include "drives.h"
+#include "filedeleter.h"
 #include "filelist.h"
+#include "launcher.h"
 #include "layout.h"
 #include "messageboxes.h"
+#include "programend.h"
 #include "screen.h"
 
 #include <QAction>
@@ -72,13 +76,23 @@ constexpr float DesignedClientHeight = 6105;
 
 const QString NoPathsMessage = QStringLiteral("Please use Set Paths menu then reselect your file");
 const QString NoPathsTitle = QStringLiteral("No Paths Defined");
+const QString DeleteQuestion = QStringLiteral("Delete this file ?");
+const QString DeleteTitle = QStringLiteral("PCB File Delete");
+const QString WashTitle = QStringLiteral("Wash File List");
+const QString ConversionTitle = QStringLiteral("Create NC Drill File");
+const QString CompletionTitle = QStringLiteral("VeskProject");
 
 } // namespace
 
 Veskform::Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen, Drives &drives,
-                   std::string settingsDir, const QString &startPath, QWidget *parent)
+                   Launcher &launcher, FileDeleter &deleter, ProgramEnd &programEnd,
+                   FileOpenDialogFactory makeDialog, std::string settingsDir,
+                   const QString &startPath, QWidget *parent)
     : QMainWindow(parent), m_files(files), m_messageBoxes(messageBoxes), m_screen(screen),
-      m_drives(drives), m_settingsDir(std::move(settingsDir)) {
+      m_drives(drives), m_launcher(launcher), m_deleter(deleter), m_programEnd(programEnd),
+      m_settingsDir(std::move(settingsDir)), m_browserServices{files, messageBoxes, screen,
+                                                               std::move(makeDialog),
+                                                               m_settingsDir} {
     setObjectName("Veskform");
     setWindowTitle("Vesk File Handler");
     m_ConfigurePaths = menuBar()->addAction("Set &Paths");
@@ -94,6 +108,14 @@ Veskform::Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen,
     connect(m_File1, &FileList::pathChange, this, &Veskform::File1_PathChange);
     connect(m_File1, &FileList::patternChange, this, &Veskform::File1_PatternChange);
     connect(m_File1, &FileList::click, this, &Veskform::File1_Click);
+    connect(m_File1, &FileList::dblClick, this, &Veskform::File1_DblClick);
+    connect(m_Command1, &QPushButton::clicked, this, &Veskform::Command1_Click);
+    connect(m_Command2, &QPushButton::clicked, this, &Veskform::Command2_Click);
+    connect(m_Command4, &QPushButton::clicked, this, &Veskform::Command4_Click);
+    connect(m_refresh_file_list, &QPushButton::clicked, this, &Veskform::refresh_file_list_Click);
+    connect(m_Command3, &QPushButton::clicked, this, &Veskform::Command3_Click);
+    connect(m_ConfigurePaths, &QAction::triggered, this, &Veskform::ConfigurePaths_Click);
+    connect(m_CreateNCDrillFile, &QPushButton::clicked, this, &Veskform::CreateNCDrillFile_Click);
 
     m_Drive1->setFocus();
 }
@@ -273,6 +295,80 @@ void Veskform::File1_Click() {
     };
     m_Text1->setText(commandLine(EditorPath()));
     m_Text2->setText(commandLine(PrinterPath()));
+}
+
+void Veskform::Command1_Click() {
+    launch(*m_Text1, "Editor: " + NoPathsMessage);
+}
+
+void Veskform::Command2_Click() {
+    launch(*m_Text2, "Printer: " + NoPathsMessage);
+}
+
+void Veskform::File1_DblClick() {
+    launch(*m_Text1, NoPathsMessage);
+}
+
+void Veskform::launch(const QLineEdit &commandLine, const QString &message) {
+    if (!m_launcher.launch(commandLine.text()))
+        m_messageBoxes.showMessage(message, NoPathsTitle, MessageIcon::Critical);
+}
+
+void Veskform::Command4_Click() {
+    // Declining keeps the file and the program: nobody who says No to a
+    // deletion means "quit".
+    if (!m_messageBoxes.askYesNo(DeleteQuestion, DeleteTitle))
+        return;
+    const Status deleted = deleteSelectedFile(m_deleter, m_File1->path(), m_File1->fileName());
+    m_File1->refresh();
+    if (!deleted)
+        showError(deleted.error(), DeleteTitle);
+}
+
+void Veskform::refresh_file_list_Click() {
+    const DeletionReport washed = washDirectory(m_deleter, m_File1->path());
+    m_File1->refresh();
+    if (!washed.ok())
+        m_messageBoxes.showMessage(failureMessage(washed), WashTitle, MessageIcon::Critical);
+}
+
+void Veskform::Command3_Click() {
+    m_programEnd.endProgram(m_files);
+}
+
+void Veskform::ConfigurePaths_Click() {
+    // Owned by this window so that it goes with it; still modeless.
+    BrowserForm::showSingle(m_browserForm, m_browserServices, this);
+}
+
+void Veskform::CreateNCDrillFile_Click() {
+    if (const Status converted = convertSelectedBoard(); !converted) {
+        showError(converted.error(), ConversionTitle);
+        return;
+    }
+    m_messageBoxes.showMessage(FinPath() + '\n' + " created ok ", CompletionTitle,
+                               MessageIcon::None);
+}
+
+Status Veskform::convertSelectedBoard() {
+    const std::string directory = m_File1->path().toStdString();
+    const std::string fileName = m_File1->fileName().toStdString();
+    m_drillPaths = DeriveDrillPaths(directory, fileName);
+    if (Status name = checkBoardFileName(directory, fileName); !name)
+        return name;
+    if (const Result<std::size_t> extracted =
+            ExtractDrillPoints(m_files, m_drillPaths, m_sortedList);
+        !extracted)
+        return extracted.error();
+    return List1_Click();
+}
+
+Status Veskform::List1_Click() {
+    return SortAndFinish(m_files, m_drillPaths, m_sortedList);
+}
+
+void Veskform::showError(const Error &error, const QString &title) {
+    m_messageBoxes.showMessage(QString::fromStdString(error.message), title, MessageIcon::Critical);
 }
 
 int Veskform::toPixels(float twips) const {

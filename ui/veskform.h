@@ -1,8 +1,13 @@
 #pragma once
 
+#include "browserform.h"
+#include "drillconversion.h"
+#include "fileopendialog.h"
 #include "settings.h"
+#include "sortedlist.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <string>
@@ -18,9 +23,12 @@ namespace vesk {
 class DirList;
 class DriveList;
 class Drives;
+class FileDeleter;
 class FileList;
 class FileTable;
+class Launcher;
 class MessageBoxes;
+class ProgramEnd;
 class Screen;
 
 // The main window, "Vesk File Handler": the file browser at the left, the
@@ -31,9 +39,13 @@ class Veskform : public QMainWindow {
 
 public:
     // settingsDir holds the three settings files; startPath is where the
-    // browsing lists start (the program's current directory).
+    // browsing lists start (the program's current directory). makeDialog
+    // makes the path settings window's file-open dialog; empty for the
+    // desktop's own.
     Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen, Drives &drives,
-             std::string settingsDir, const QString &startPath, QWidget *parent = nullptr);
+             Launcher &launcher, FileDeleter &deleter, ProgramEnd &programEnd,
+             FileOpenDialogFactory makeDialog, std::string settingsDir, const QString &startPath,
+             QWidget *parent = nullptr);
 
     // The start-up, run once before the window is first shown: font size,
     // window size and place, the proportional layout, then the remembered
@@ -43,6 +55,13 @@ public:
     QString EditorPath() const { return QString::fromStdString(m_paths.EditorPath); }
     QString PrinterPath() const { return QString::fromStdString(m_paths.PrinterPath); }
     QString PcbDirPath() const { return QString::fromStdString(m_paths.PcbDirPath); }
+
+    // The board file and its three derived files of the last conversion;
+    // empty before the first.
+    QString PcbPath() const { return QString::fromStdString(m_drillPaths.PcbPath); }
+    QString TxtPath() const { return QString::fromStdString(m_drillPaths.TxtPath); }
+    QString SrtPath() const { return QString::fromStdString(m_drillPaths.SrtPath); }
+    QString FinPath() const { return QString::fromStdString(m_drillPaths.FinPath); }
 
     QPushButton *Command1() const { return m_Command1; }
     QPushButton *Command2() const { return m_Command2; }
@@ -78,6 +97,22 @@ private:
     void File1_PatternChange();
     void File1_Click();
 
+    // The commands.
+    void Command1_Click();
+    void Command2_Click();
+    void File1_DblClick();
+    void Command4_Click();
+    void refresh_file_list_Click();
+    void Command3_Click();
+    void ConfigurePaths_Click();
+    void CreateNCDrillFile_Click();
+    Status List1_Click();
+
+    // Launches the text of commandLine; a failure shows message.
+    void launch(const QLineEdit &commandLine, const QString &message);
+    Status convertSelectedBoard();
+    void showError(const Error &error, const QString &title);
+
     int toPixels(float twips) const;
     float toTwips(int pixels) const;
 
@@ -85,8 +120,16 @@ private:
     MessageBoxes &m_messageBoxes;
     Screen &m_screen;
     Drives &m_drives;
+    Launcher &m_launcher;
+    FileDeleter &m_deleter;
+    ProgramEnd &m_programEnd;
     std::string m_settingsDir;
     StoredPaths m_paths;
+    DrillPaths m_drillPaths;
+    // What the hidden List1 sorts with: the drill points of one conversion.
+    SortedList m_sortedList;
+    BrowserFormServices m_browserServices;
+    QPointer<BrowserForm> m_browserForm;
 
     QPushButton *m_Command1 = nullptr;
     QPushButton *m_Command2 = nullptr;

@@ -9,38 +9,10 @@ namespace {
 
 class BrowserTest : public VeskformTest {
 protected:
-    Veskform &startAtBoards(const QString &editor = "/opt/ed/ed",
-                            const QString &printer = "/opt/print/pr") {
-        writeGoodSettings(editor, printer);
-        Veskform &form = start();
-        EXPECT_TRUE(m_boxes.shown.empty());
-        return form;
-    }
-
-    static void clickFile(FileList &list, const QString &name) {
-        const QList<QListWidgetItem *> found = list.findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                          list.visualItemRect(found.front()).center());
-    }
-
-    // What a desktop sends for a double-click.
-    static void doubleClick(QWidget *viewport, QPoint where) {
-        QTest::mousePress(viewport, Qt::LeftButton, {}, where);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, where);
-        QTest::mouseDClick(viewport, Qt::LeftButton, {}, where);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, where);
-    }
-
     static QTreeWidgetItem *dirItem(const DirList &list, const QString &name) {
         const QList<QTreeWidgetItem *> found =
             list.findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.size() == 1 ? found.front() : nullptr;
-    }
-
-    QString boards(const QString &name = {}) const {
-        return name.isEmpty() ? at("driveB/boards")
-                              : at("driveB/boards") + QDir::separator() + name;
     }
 };
 

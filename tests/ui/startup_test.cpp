@@ -124,7 +124,8 @@ public:
 
 TEST_F(VeskformTest, MessageComesBeforeTheWindowIsShown) {
     VisibilityAtMessage boxes;
-    Veskform form(m_files, boxes, m_screen, m_drives, settingsDir(), at("driveA/start"));
+    Veskform form(m_files, boxes, m_screen, m_drives, m_launcher, *m_deleter, m_programEnd,
+                  scriptedDialogs(m_dialogs), settingsDir(), at("driveA/start"));
     boxes.window = &form;
     form.load();
     ASSERT_TRUE(boxes.visible.has_value());

@@ -4,8 +4,12 @@
 #include "drivelist.h"
 #include "filelist.h"
 #include "filetable.h"
+#include "recordinglauncher.h"
 #include "recordingmessageboxes.h"
+#include "recordingprogramend.h"
 #include "scripteddrives.h"
+#include "scriptedfiledeleter.h"
+#include "scriptedfileopendialog.h"
 #include "testscreen.h"
 #include "veskform.h"
 
@@ -13,6 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,8 +84,9 @@ protected:
     }
 
     Veskform &create() {
-        m_form = std::make_unique<Veskform>(m_files, m_boxes, m_screen, m_drives, settingsDir(),
-                                            at("driveA/start"));
+        m_form = std::make_unique<Veskform>(m_files, m_boxes, m_screen, m_drives, m_launcher,
+                                            *m_deleter, m_programEnd, scriptedDialogs(m_dialogs),
+                                            settingsDir(), at("driveA/start"));
         return *m_form;
     }
 
@@ -89,7 +95,37 @@ protected:
         return *m_form;
     }
 
+    // Starts with good settings whose PCB directory is driveB/boards.
+    Veskform &startAtBoards(const QString &editor = "/opt/ed/ed",
+                            const QString &printer = "/opt/print/pr") {
+        writeGoodSettings(editor, printer);
+        Veskform &form = start();
+        EXPECT_TRUE(m_boxes.shown.empty());
+        return form;
+    }
+
+    // The PCB directory, or a file in it, as the window joins them.
+    QString boards(const QString &name = {}) const {
+        return name.isEmpty() ? at("driveB/boards")
+                              : at("driveB/boards") + QDir::separator() + name;
+    }
+
     std::string settingsDir() const { return (at("settings") + QDir::separator()).toStdString(); }
+
+    static void clickFile(FileList &list, const QString &name) {
+        const QList<QListWidgetItem *> found = list.findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(found.front()).center());
+    }
+
+    // What a desktop sends for a double-click.
+    static void doubleClick(QWidget *viewport, QPoint where) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, where);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, where);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, where);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, where);
+    }
 
     static QStringList names(const QListWidget &list) {
         QStringList shown;
@@ -103,6 +139,12 @@ protected:
     RecordingMessageBoxes m_boxes;
     TestScreen m_screen{{1024 * 15, 768 * 15}};
     ScriptedDrives m_drives{{at("driveA"), at("driveB")}};
+    RecordingLauncher m_launcher;
+    ScriptedFileDeleter m_scriptedDeleter;
+    // What the window deletes with; a test may point it at a real deleter.
+    FileDeleter *m_deleter = &m_scriptedDeleter;
+    RecordingProgramEnd m_programEnd;
+    DialogScript m_dialogs;
     std::unique_ptr<Veskform> m_form;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "filedeleter.h"
+#include "result.h"
+
+#include <QString>
+
+#include <array>
+
+namespace vesk {
+
+// The by-products a wash takes from the shown directory, in the order they go;
+// board files are never among them.
+inline constexpr std::array<const char *, 5> WashPatterns = {"*.eco", "*.fin", "*.vld", "*.srt",
+                                                             "*.txt"};
+
+// Deletes directory, the separator and fileName, joined as they are. With no
+// file selected it fails naming the directory rather than asking the deleter
+// to remove the directory itself.
+Status deleteSelectedFile(FileDeleter &deleter, const QString &directory, const QString &fileName);
+
+// Deletes every file of directory matching one of WashPatterns, pattern after
+// pattern, going on past a file that cannot be removed; the report gathers
+// every pattern's.
+DeletionReport washDirectory(FileDeleter &deleter, const QString &directory);
+
+// One text for every file a deletion left behind, each with its reason.
+QString failureMessage(const DeletionReport &report);
+
+} // namespace vesk
