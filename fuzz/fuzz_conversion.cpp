@@ -1,7 +1,8 @@
 // libFuzzer target: the whole conversion of arbitrary bytes as a board. Each
 // input either converts, with its three files as the model gives them, or
 // fails with an error naming the board and leaves every derived file as it
-// was.
+// was. Built a second time as fuzz_largeboard, where each input becomes a
+// board large enough to be scanned in parts.
 
 #include "checks.h"
 
@@ -24,12 +25,12 @@ std::filesystem::path scratchDir() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const std::filesystem::path dir = scratchDir();
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    // One input in 32 becomes a board large enough to be scanned in parts.
-    const std::string failure =
-        size % 32 == 6
-            ? vesk::fuzzcheck::checkConversion(
-                  vesk::fuzzcheck::inflate(bytes, vesk::fuzzcheck::LargeBoard), dir, false)
-            : vesk::fuzzcheck::checkConversion(bytes, dir, size % 2 == 1);
+#ifdef VESK_FUZZ_LARGE_BOARDS
+    const std::string failure = vesk::fuzzcheck::checkConversion(
+        vesk::fuzzcheck::inflate(bytes, vesk::fuzzcheck::LargeBoard), dir, false);
+#else
+    const std::string failure = vesk::fuzzcheck::checkConversion(bytes, dir, size % 2 == 1);
+#endif
     if (!failure.empty()) {
         std::fprintf(stderr, "conversion check failed: %s\n", failure.c_str());
         std::abort();
