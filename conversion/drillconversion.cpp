@@ -18,10 +18,22 @@ namespace {
 
 constexpr std::string_view Header = "PCB FILE 4";
 
+// A board's text for a message: at most 40 characters, control bytes
+// shown as \xNN so that a NUL or an escape sequence never reaches a terminal.
 std::string quoted(std::string_view text) {
     constexpr std::size_t Shown = 40;
+    static constexpr char Hex[] = "0123456789abcdef";
     std::string out = "\"";
-    out.append(text.substr(0, Shown));
+    for (const char c : text.substr(0, Shown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
     if (text.size() > Shown)
         out += "...";
     out += '"';

@@ -161,9 +161,10 @@ bool ItemReader::scanUnusualItem(const char *p, ItemView &item) {
         m_pos = static_cast<std::size_t>(finishItem(p) - m_buffer.data());
         return true;
     }
-    // Unquoted: the characters up to the next blank, comma or line end decide.
+    // Unquoted: the characters up to the next blank, comma or line end decide;
+    // a quote among them makes a text.
     const char *const start = p;
-    while (classOf(*p) == Ordinary)
+    while (classOf(*p) == Ordinary || classOf(*p) == Quote)
         ++p;
     const bool mayBeNumber = isDigit(*start) || *start == '+' || *start == '-';
     if (mayBeNumber &&

@@ -133,6 +133,11 @@ Status ItemWriter::commit() {
         std::filesystem::remove(m_temporary, ec);
         return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + reason};
     }
+    // The replacement keeps the permissions of the file it replaces.
+    const auto old = std::filesystem::status(m_target, ec);
+    if (!ec && std::filesystem::is_regular_file(old))
+        std::filesystem::permissions(m_temporary, old.permissions(), ec);
+    ec.clear();
     std::filesystem::rename(m_temporary, m_target, ec);
     if (ec) {
         std::error_code ignored;

@@ -116,11 +116,11 @@ public:
             finishItem();
             return item;
         }
-        // The characters up to the next blank, comma, line end or quote decide
-        // whether it is a number: 12"3 is the number 12, then the text 3.
+        // The characters up to the next blank, comma or line end decide
+        // whether it is a number: 12"3 is not one, so it is a text.
         std::size_t end = m_pos;
         while (end < m_data.size() && !isBlank(m_data[end]) && m_data[end] != ',' &&
-               !isLineEnd(m_data[end]) && m_data[end] != '"')
+               !isLineEnd(m_data[end]))
             ++end;
         const std::string_view word = m_data.substr(m_pos, end - m_pos);
         if (isNumberText(word)) {

@@ -113,6 +113,8 @@ TEST_F(Conversion, BadBoardsAreErrorsThatNameTheFileAndLine) {
          ":4: the board ends inside the FV record that begins on line 2"},
         {"PCB FILE 4\r\nCP\r\n1\r\nA2,0 0 0 0 0 13\r\nENDPCB\r\n",
          ":4: the y coordinate of the CP record of line 2 is the text \"A2\", not a number"},
+        {std::string("\x1b[2J\0x\r\n", 7),
+         ":1: not a \"PCB FILE 4\" board: it begins with the text \"\\x1b[2J\\x00x\""},
         {"PCB FILE 4\r\nCV\r\n,5\r\nENDPCB\r\n",
          ":3: the x coordinate of the CV record of line 2 is an empty item"},
         {"PCB FILE 4\r\nCV\r\n\r\n5 6\r\nENDPCB\r\n",

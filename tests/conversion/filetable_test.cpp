@@ -67,6 +67,18 @@ TEST(FileTable, OutputReplacesTheTargetOnlyWhenClosed) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST(FileTable, AReplacedFileKeepsItsPermissions) {
+    ScratchDir dir;
+    const std::string target = dir.write("board.srt", "old\r\n");
+    using std::filesystem::perms;
+    const perms mode = perms::owner_read | perms::owner_write | perms::group_read;
+    std::filesystem::permissions(target, mode);
+    FileTable files;
+    ASSERT_TRUE(files.OpenForOutput(1, target).ok());
+    ASSERT_TRUE(files.CloseFile(1).ok());
+    EXPECT_EQ(std::filesystem::status(target).permissions(), mode);
+}
+
 TEST(FileTable, AbandonedOutputLeavesTheOldFileAndNoTemporary) {
     ScratchDir dir;
     const std::string target = dir.write("board.fin", "kept\r\n");

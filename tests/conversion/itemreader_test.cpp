@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"quoted_number_is_text", "\"13\"\r\n", "T[13]"},
         ItemCase{"unterminated_quote_stops_at_line", "\"abc\r\n5\r\n", "T[abc] N5"},
         ItemCase{"number_then_letters", "1k5 2\r\n", "T[1k5 2]"},
+        ItemCase{"number_then_quote", "12\"3 400\r\n", "T[12\"3 400]"},
         ItemCase{"lf_only", "PCB FILE 4\n1 2\nENDPCB\n", "T[PCB FILE 4] N1 N2 T[ENDPCB]"},
         ItemCase{"cr_only", "PCB FILE 4\r1 2\rENDPCB\r", "T[PCB FILE 4] N1 N2 T[ENDPCB]"},
         ItemCase{"no_final_line_end", "1 2", "N1 N2"},
