@@ -183,6 +183,9 @@ public:
     }
     void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_bytes.data()); }
     std::string_view bytes() const { return {m_bytes.data(), m_used}; }
+    // Room enough for about n bytes, so that the buffer need not be copied
+    // as it grows.
+    void reserve(std::size_t n) { m_bytes.grow(n, m_used); }
 
 private:
     ByteBuffer m_bytes;
@@ -355,6 +358,10 @@ void scanParts(const std::string &path, const std::vector<std::uint64_t> &starts
                 (void)reader.value()->nextItem(header);
             }
             part.opened = true;
+            // A point line and its entry take about a quarter of the board.
+            const auto bytes = static_cast<std::size_t>(end - begin);
+            part.points.reserve(bytes / 4);
+            part.list.reserve(bytes / 48, bytes / 4);
             part.outcome = scanRecords(*reader.value(), part.points, part.list);
             if (part.list.count() > 0)
                 (void)part.list.entry(0); // sorts it here, on this thread
@@ -516,6 +523,11 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
         std::vector<MemorySink> sortedPieces(threads);
         std::vector<MemorySink> finalPieces(threads);
+        const std::size_t perPiece = list.count() / threads + 1;
+        for (std::size_t piece = 0; piece < threads; ++piece) {
+            sortedPieces[piece].reserve(perPiece * 16);
+            finalPieces[piece].reserve(perPiece * 20);
+        }
         const std::size_t pieces =
             list.forEachInOrderInPieces(threads, [&](std::size_t piece, std::string_view entry) {
                 writeEntry(entry, sortedPieces[piece], finalPieces[piece]);
