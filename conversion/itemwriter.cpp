@@ -56,11 +56,11 @@ Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
     stream.open(temporary, std::ios::binary | std::ios::trunc);
     if (!stream)
         return Error{ErrorKind::CannotOpen, path + ": cannot be written: " + lastSystemReason()};
-    return std::unique_ptr<ItemWriter>(
-        new ItemWriter(path, std::move(target), std::move(temporary), std::move(stream)));
+    return std::make_unique<ItemWriter>(Opened{}, path, std::move(target), std::move(temporary),
+                                        std::move(stream));
 }
 
-ItemWriter::ItemWriter(std::string path, std::filesystem::path target,
+ItemWriter::ItemWriter(Opened, std::string path, std::filesystem::path target,
                        std::filesystem::path temporary, std::ofstream stream)
     : m_path(std::move(path)), m_target(std::move(target)), m_temporary(std::move(temporary)),
       m_stream(std::move(stream)), m_buffer(FlushSize) {}

@@ -59,9 +59,11 @@ public:
 
     static constexpr std::size_t FlushSize = std::size_t(1) << 20;
 
+    struct Opened {}; // lets open() use make_unique with the private state below
+    ItemWriter(Opened, std::string path, std::filesystem::path target,
+               std::filesystem::path temporary, std::ofstream stream);
+
 private:
-    ItemWriter(std::string path, std::filesystem::path target, std::filesystem::path temporary,
-               std::ofstream stream);
     void flush();
     void writeThrough(std::string_view bytes);
 
