@@ -56,6 +56,17 @@ bool lessFrom(std::string_view a, std::string_view b, std::size_t from) {
 
 } // namespace
 
+int SortedList::compareFrom(std::string_view a, std::string_view b, std::size_t from) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = from; i < n; ++i) {
+        const unsigned char ca = folded(a[i]);
+        const unsigned char cb = folded(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 bool SortedList::comesBefore(std::string_view a, std::string_view b) {
     return lessFrom(a, b, 0);
 }

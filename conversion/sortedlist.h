@@ -50,6 +50,9 @@ public:
 
     // True when a comes before b in the list's order.
     static bool comesBefore(std::string_view a, std::string_view b);
+    // Below, equal to or above zero as a comes before, with or after b, the
+    // first from bytes being known to be equal.
+    static int compareFrom(std::string_view a, std::string_view b, std::size_t from);
 
 private:
     struct Slot {
@@ -86,11 +89,8 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
         const Slot &b = lists[j]->m_slots[next[j]];
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        const std::string_view ta = lists[i]->text(a);
-        const std::string_view tb = lists[j]->text(b);
-        if (comesBefore(ta, tb))
-            return true;
-        return !comesBefore(tb, ta) && i < j;
+        const int order = compareFrom(lists[i]->text(a), lists[j]->text(b), 8);
+        return order != 0 ? order < 0 : i < j;
     };
     std::vector<std::size_t> heap;
     for (std::size_t i = 0; i < lists.size(); ++i) {
