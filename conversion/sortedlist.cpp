@@ -178,9 +178,15 @@ void SortedList::sort() {
         std::size_t j = i + 1;
         while (j < n && m_slots[j].prefix == m_slots[i].prefix)
             ++j;
+        // Within a run the radix passes kept the order of insertion, which is
+        // that of the offsets: the offset settles ties, so an unstable sort
+        // with no buffer to allocate keeps equal entries in their order.
         if (j - i > 1)
-            std::stable_sort(m_slots.begin() + std::ptrdiff_t(i),
-                             m_slots.begin() + std::ptrdiff_t(j), byRest);
+            std::sort(m_slots.begin() + std::ptrdiff_t(i), m_slots.begin() + std::ptrdiff_t(j),
+                      [this](const Slot &a, const Slot &b) {
+                          const int order = compareFrom(text(a), text(b), 8);
+                          return order != 0 ? order < 0 : a.offset < b.offset;
+                      });
         i = j;
     }
 }
