@@ -209,8 +209,7 @@ struct ScanOutcome {
 
 // Scans records from where board stands: writes one point line per drilled
 // pad and via to sink and adds its sorted entry to list.
-template <typename Sink>
-ScanOutcome scanRecords(ItemReader &board, Sink &points, SortedList &list) {
+ScanOutcome scanRecords(ItemReader &board, MemorySink &points, SortedList &list) {
     ScanOutcome outcome;
     std::string scratch;
     Coordinate x;
@@ -448,7 +447,9 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
         outcome = std::move(parts[lastPart].outcome);
     } else {
         list.clear();
-        outcome = scanRecords(board, points, list);
+        MemorySink lines;
+        outcome = scanRecords(board, lines, list);
+        points.writeRaw(lines.bytes());
         count = outcome.count;
     }
 

@@ -181,12 +181,22 @@ void SortedList::sort() {
         // Within a run the radix passes kept the order of insertion, which is
         // that of the offsets: the offset settles ties, so an unstable sort
         // with no buffer to allocate keeps equal entries in their order.
-        if (j - i > 1)
+        const auto before = [this](const Slot &a, const Slot &b) {
+            const int order = compareFrom(text(a), text(b), 8);
+            return order != 0 ? order < 0 : a.offset < b.offset;
+        };
+        if (j - i > 32) {
             std::sort(m_slots.begin() + std::ptrdiff_t(i), m_slots.begin() + std::ptrdiff_t(j),
-                      [this](const Slot &a, const Slot &b) {
-                          const int order = compareFrom(text(a), text(b), 8);
-                          return order != 0 ? order < 0 : a.offset < b.offset;
-                      });
+                      before);
+        } else {
+            for (std::size_t k = i + 1; k < j; ++k) {
+                const Slot moving = m_slots[k];
+                std::size_t to = k;
+                for (; to > i && before(moving, m_slots[to - 1]); --to)
+                    m_slots[to] = m_slots[to - 1];
+                m_slots[to] = moving;
+            }
+        }
         i = j;
     }
 }
