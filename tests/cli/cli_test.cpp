@@ -184,4 +184,41 @@ TEST(DrillProgram, ConvertsABoardToItsThreeFiles) {
                                        " 1200 \r\n 3400 \r\n 900 \r\n 3400 \r\n");
 }
 
+// A failed board is reported and the next one still converts; the status
+// tells that one failed.
+TEST(DrillProgram, GoesOnAfterABoardThatFails) {
+    Scratch scratch;
+    const fs::path bad = scratch.work() / "bad.pcb";
+    const fs::path good = scratch.work() / "good.pcb";
+    writeBytes(bad, "PCB FILE 3\r\n");
+    writeBytes(good, Via);
+    const DrillRun run = runDrill({bad.string(), good.string()}, scratch.log());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("vesk-drill: " + bad.string() + ":1: not a \"PCB FILE 4\" board", 0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.out, (scratch.work() / "good.").string() + "fin created ok, 1 drill point\n");
+}
+
+TEST(DrillProgram, UsageErrorsHelpAndVersion) {
+    Scratch scratch;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string outStart;
+        std::string errStart;
+    } cases[] = {
+        {{}, 2, "", "vesk-drill: no board given"},
+        {{"--frobnicate"}, 2, "", "vesk-drill: unknown option '--frobnicate'"},
+        {{"--help"}, 0, "Usage: vesk-drill BOARD...", ""},
+        {{"--version"}, 0, "vesk-drill ", ""},
+    };
+    for (const Case &c : cases) {
+        const DrillRun run = runDrill(c.args, scratch.log());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out.rfind(c.outStart, 0), 0u) << run.out;
+        EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+    }
+}
+
 } // namespace
