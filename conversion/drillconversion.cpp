@@ -332,7 +332,7 @@ std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t siz
     return starts;
 }
 
-struct Part {
+struct alignas(64) Part { // a cache line apart: each is filled by a thread of its own
     MemorySink points;
     SortedList list;
     ScanOutcome outcome;
@@ -519,23 +519,49 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         finalOut.wrote(lines);
     };
     if (list.count() >= ParallelWriteFrom) {
-        // Many points: the pieces of the order are written out at once, each
-        // into memory, and then to the files in order.
+        // Many points: each piece of the order is written straight to its
+        // place in the files, on a thread of its own. A first round measures
+        // the pieces, so that every place is known before writing begins.
         const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-        std::vector<MemorySink> sortedPieces(threads);
-        std::vector<MemorySink> finalPieces(threads);
-        const std::size_t perPiece = list.count() / threads + 1;
-        for (std::size_t piece = 0; piece < threads; ++piece) {
-            sortedPieces[piece].reserve(perPiece * 16);
-            finalPieces[piece].reserve(perPiece * 20);
-        }
-        const std::size_t pieces =
-            list.forEachInOrderInPieces(threads, [&](std::size_t piece, std::string_view entry) {
-                writeEntry(entry, sortedPieces[piece], finalPieces[piece]);
+        // A cache line each, so the threads' counting does not collide.
+        struct alignas(64) PieceSize {
+            std::uint64_t sorted = 0;
+            std::uint64_t final = 0;
+        };
+        std::vector<PieceSize> sizes(threads);
+        std::vector<std::unique_ptr<ItemWriter::RegionWriter>> sortedRegions(threads);
+        std::vector<std::unique_ptr<ItemWriter::RegionWriter>> finalRegions(threads);
+        Status opening;
+        const auto measure = [&](std::size_t piece, std::string_view entry) {
+            sizes[piece].sorted += entry.size() + 2;
+            sizes[piece].final += entry.size() + 4 + (entry.front() != '-' ? 1 : 0);
+        };
+        const auto ready = [&](std::size_t pieces) {
+            for (std::size_t piece = 0; piece < pieces && opening.ok(); ++piece) {
+                auto sortedRegion = sorted.openRegion(sorted.skipRegion(sizes[piece].sorted));
+                auto finalRegion = drill.openRegion(drill.skipRegion(sizes[piece].final));
+                if (!sortedRegion)
+                    opening = sortedRegion.error();
+                else if (!finalRegion)
+                    opening = finalRegion.error();
+                else {
+                    sortedRegions[piece] = std::move(sortedRegion).value();
+                    finalRegions[piece] = std::move(finalRegion).value();
+                }
+            }
+            return opening.ok();
+        };
+        const std::size_t pieces = list.forEachInOrderInPieces(
+            threads, measure, ready, [&](std::size_t piece, std::string_view entry) {
+                writeEntry(entry, *sortedRegions[piece], *finalRegions[piece]);
             });
+        if (!opening)
+            return failWith(opening.error());
         for (std::size_t piece = 0; piece < pieces; ++piece) {
-            sorted.writeRaw(sortedPieces[piece].bytes());
-            drill.writeRaw(finalPieces[piece].bytes());
+            for (auto *region : {sortedRegions[piece].get(), finalRegions[piece].get()}) {
+                if (Status finished = region->finish(); !finished)
+                    return failWith(finished.error());
+            }
         }
     } else {
         list.forEachInOrder([&](std::string_view entry) { writeEntry(entry, sorted, drill); });

@@ -95,6 +95,7 @@ void ItemWriter::flush() {
     }
     errno = 0;
     m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
+    m_written += m_used;
     if (!m_stream) {
         m_failed = true;
         m_reason = lastSystemReason();
@@ -109,10 +110,53 @@ void ItemWriter::writeThrough(std::string_view bytes) {
         return;
     errno = 0;
     m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    m_written += bytes.size();
     if (!m_stream) {
         m_failed = true;
         m_reason = lastSystemReason();
     }
+}
+
+std::uint64_t ItemWriter::skipRegion(std::uint64_t size) {
+    flush();
+    const std::uint64_t offset = m_written;
+    m_written += size;
+    if (!m_failed && !m_stream.seekp(static_cast<std::streamoff>(m_written))) {
+        m_failed = true;
+        m_reason = lastSystemReason();
+    }
+    return offset;
+}
+
+Result<std::unique_ptr<ItemWriter::RegionWriter>>
+ItemWriter::openRegion(std::uint64_t offset) const {
+    std::ofstream stream;
+    stream.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
+    stream.open(m_temporary, std::ios::binary | std::ios::in | std::ios::out);
+    if (!stream || !stream.seekp(static_cast<std::streamoff>(offset)))
+        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + lastSystemReason()};
+    return std::make_unique<RegionWriter>(m_path, std::move(stream));
+}
+
+ItemWriter::RegionWriter::RegionWriter(std::string path, std::ofstream stream)
+    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(std::size_t(1) << 18) {}
+
+void ItemWriter::RegionWriter::flush() {
+    if (m_used > 0 && !m_failed) {
+        m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
+        m_failed = !m_stream;
+    }
+    m_used = 0;
+}
+
+Status ItemWriter::RegionWriter::finish() {
+    errno = 0;
+    flush();
+    m_stream.close();
+    if (m_failed || m_stream.fail())
+        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + lastSystemReason()};
+    return {};
 }
 
 Status ItemWriter::commit() {

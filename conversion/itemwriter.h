@@ -4,6 +4,7 @@
 #include "itemvalue.h"
 #include "result.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,13 @@ public:
     Status commit();
     void abandon();
 
+    // For writing parts of the output on several threads at once: leaves a
+    // gap of size bytes after what was written so far, to be filled through
+    // openRegion(), and returns where it begins.
+    std::uint64_t skipRegion(std::uint64_t size);
+    class RegionWriter;
+    Result<std::unique_ptr<RegionWriter>> openRegion(std::uint64_t offset) const;
+
     const std::string &path() const { return m_path; }
 
     static constexpr std::size_t FlushSize = std::size_t(1) << 20;
@@ -73,9 +81,35 @@ private:
     std::ofstream m_stream;
     ByteBuffer m_buffer;
     std::size_t m_used = 0;
+    std::uint64_t m_written = 0; // bytes handed to the stream
     std::string m_reason;
     bool m_failed = false;
     bool m_open = true;
+};
+
+// Fills one gap of a writer's output, on a thread of its own.
+class ItemWriter::RegionWriter {
+public:
+    RegionWriter(std::string path, std::ofstream stream);
+    char *room(std::size_t n) {
+        if (m_used + n > m_buffer.size()) {
+            flush();
+            m_buffer.grow(n, 0);
+        }
+        return m_buffer.data() + m_used;
+    }
+    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    // Everything written is in the file, or the reason why not.
+    Status finish();
+
+private:
+    void flush();
+
+    std::string m_path;
+    std::ofstream m_stream;
+    ByteBuffer m_buffer;
+    std::size_t m_used = 0;
+    bool m_failed = false;
 };
 
 // The hidden name beside target under which a replacement is written.

@@ -42,10 +42,15 @@ public:
     // a list made of adopted parts.
     template <typename Visit> void forEachInOrder(Visit visit);
 
-    // The same order cut into up to pieces consecutive pieces, each visited
-    // on a thread of its own: visit(piece, entry), the entries of one piece
-    // in order. Returns how many pieces there were.
-    template <typename Visit> std::size_t forEachInOrderInPieces(std::size_t pieces, Visit visit);
+    // The same order cut into up to pieces consecutive pieces, each handled
+    // on a thread of its own, in two rounds: first measure(piece, entry) for
+    // each entry of each piece in no particular order; then, when
+    // ready(pieceCount) on the calling thread returns true, visit(piece,
+    // entry) for the entries of each piece in order. Returns the number of
+    // pieces, or 0 when ready refused.
+    template <typename Measure, typename Ready, typename Visit>
+    std::size_t forEachInOrderInPieces(std::size_t pieces, Measure measure, Ready ready,
+                                       Visit visit);
     void reserve(std::size_t entries, std::size_t bytes);
 
     // True when a comes before b in the list's order.
@@ -138,8 +143,9 @@ template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
     merge(lists, std::vector<std::size_t>(lists.size(), 0), end, visit);
 }
 
-template <typename Visit>
-std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Visit visit) {
+template <typename Measure, typename Ready, typename Visit>
+std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measure, Ready ready,
+                                               Visit visit) {
     sortAll();
     const std::vector<SortedList *> lists = allLists();
     // Cut where the prefix changes, at prefixes taken from the longest list,
@@ -173,15 +179,24 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Visit visit) 
         ends.push_back(list->m_slots.size());
     bounds.push_back(ends);
     const std::size_t count = bounds.size() - 1;
-    std::vector<std::thread> threads;
-    for (std::size_t k = 0; k < count; ++k) {
-        threads.emplace_back([&, k] {
-            merge(lists, bounds[k], bounds[k + 1],
-                  [&](std::string_view entry) { visit(k, entry); });
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
+    const auto eachPiece = [count](auto work) {
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < count; ++k)
+            threads.emplace_back(work, k);
+        for (std::thread &thread : threads)
+            thread.join();
+    };
+    eachPiece([&](std::size_t k) {
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            for (std::size_t at = bounds[k][i]; at < bounds[k + 1][i]; ++at)
+                measure(k, lists[i]->text(lists[i]->m_slots[at]));
+        }
+    });
+    if (!ready(count))
+        return 0;
+    eachPiece([&](std::size_t k) {
+        merge(lists, bounds[k], bounds[k + 1], [&](std::string_view entry) { visit(k, entry); });
+    });
     return count;
 }
 
