@@ -568,10 +568,28 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
     }
     list.clear();
     // Only now do the point, sorted and final files take their places, so a
-    // failure anywhere above leaves all three as they were.
-    for (const int number : {sortedNumber.value(), finalNumber.value()}) {
-        if (Status closed = files.CloseFile(number); !closed)
-            return failWith(closed.error());
+    // failure anywhere above leaves all three as they were. All three are
+    // finished first; the renames, which the file system may make wait for
+    // the data, then run at once.
+    std::vector<ItemWriter *> outputs;
+    for (int number = 1; number <= FileTable::MaxFiles; ++number) {
+        if (ItemWriter *output = files.writer(number)) {
+            if (Status finished = output->finishWriting(); !finished)
+                return failWith(finished.error());
+            outputs.push_back(output);
+        }
+    }
+    std::vector<Status> placed(outputs.size());
+    {
+        std::vector<std::thread> renames;
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            renames.emplace_back([&, i] { placed[i] = outputs[i]->commit(); });
+        for (std::thread &rename : renames)
+            rename.join();
+    }
+    for (const Status &status : placed) {
+        if (!status)
+            return failWith(status.error());
     }
     if (Status closed = files.CloseAllFiles(); !closed)
         return failWith(closed.error());

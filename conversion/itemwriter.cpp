@@ -159,8 +159,8 @@ Status ItemWriter::RegionWriter::finish() {
     return {};
 }
 
-Status ItemWriter::commit() {
-    if (!m_open)
+Status ItemWriter::finishWriting() {
+    if (!m_open || m_finished)
         return {};
     flush();
     errno = 0;
@@ -169,15 +169,24 @@ Status ItemWriter::commit() {
         m_failed = true;
         m_reason = lastSystemReason();
     }
-    const bool written = !m_failed;
-    const std::string reason = m_reason;
-    m_open = false;
-    std::error_code ec;
-    if (!written) {
+    if (m_failed) {
+        m_open = false;
+        std::error_code ec;
         std::filesystem::remove(m_temporary, ec);
-        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + reason};
+        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + m_reason};
     }
+    m_finished = true;
+    return {};
+}
+
+Status ItemWriter::commit() {
+    if (!m_open)
+        return {};
+    if (Status finished = finishWriting(); !finished)
+        return finished;
+    m_open = false;
     // The replacement keeps the permissions of the file it replaces.
+    std::error_code ec;
     const auto old = std::filesystem::status(m_target, ec);
     if (!ec && std::filesystem::is_regular_file(old))
         std::filesystem::permissions(m_temporary, old.permissions(), ec);
@@ -195,7 +204,8 @@ void ItemWriter::abandon() {
     if (!m_open)
         return;
     m_open = false;
-    m_stream.close();
+    if (!m_finished)
+        m_stream.close();
     std::error_code ec;
     std::filesystem::remove(m_temporary, ec);
 }

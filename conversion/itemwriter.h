@@ -55,6 +55,9 @@ public:
 
     Status commit();
     void abandon();
+    // The first half of commit(): everything written is in the temporary
+    // file, or the reason why not; the target is not touched yet.
+    Status finishWriting();
 
     // For writing parts of the output on several threads at once: leaves a
     // gap of size bytes after what was written so far, to be filled through
@@ -85,6 +88,7 @@ private:
     std::string m_reason;
     bool m_failed = false;
     bool m_open = true;
+    bool m_finished = false; // written and closed, not yet in place
 };
 
 // Fills one gap of a writer's output, on a thread of its own.
