@@ -290,6 +290,8 @@ ScanOutcome scanRecords(ItemReader &board, MemorySink &points, SortedList &list)
     }
 }
 
+// Threads at most for one conversion; more gained nothing measurable.
+constexpr unsigned MaxThreads = 12;
 // Boards this large are scanned in parts at once, one thread a part.
 constexpr std::uint64_t ParallelFrom = std::uint64_t(8) << 20;
 constexpr std::uint64_t PartSize = std::uint64_t(4) << 20;
@@ -299,7 +301,8 @@ constexpr std::size_t ParallelWriteFrom = 200000;
 // Where to cut the board into parts: each cut is the start of a line.
 std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t size) {
     std::vector<std::uint64_t> starts{0};
-    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned threads =
+        std::max(1u, std::min(MaxThreads, std::thread::hardware_concurrency()));
     const std::uint64_t parts = std::min<std::uint64_t>(threads, size / PartSize);
     if (parts < 2)
         return starts;
@@ -522,7 +525,8 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         // Many points: each piece of the order is written straight to its
         // place in the files, on a thread of its own. A first round measures
         // the pieces, so that every place is known before writing begins.
-        const std::size_t threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        const std::size_t threads =
+            std::max(1u, std::min(MaxThreads, std::thread::hardware_concurrency()));
         // A cache line each, so the threads' counting does not collide.
         struct alignas(64) PieceSize {
             std::uint64_t sorted = 0;
