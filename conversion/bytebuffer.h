@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace vesk {
 
@@ -33,6 +34,38 @@ public:
 private:
     std::unique_ptr<char[]> m_bytes;
     std::size_t m_size;
+};
+
+// Output built at the end of a buffer: a caller asks for room, writes there,
+// and says where it stopped. When the room runs out, flush() hands the bytes
+// on; an output that keeps everything in memory keeps them instead.
+class BufferedOutput {
+public:
+    // Room for n more bytes; write them there, then call wrote().
+    char *room(std::size_t n) {
+        if (m_used + n > m_buffer.size()) {
+            flush();
+            m_buffer.grow(m_used + n, m_used);
+        }
+        return m_buffer.data() + m_used;
+    }
+    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    void writeBytes(std::string_view bytes) {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        m_used += bytes.size();
+    }
+
+protected:
+    explicit BufferedOutput(std::size_t size) : m_buffer(size) {}
+    ~BufferedOutput() = default;
+    BufferedOutput(BufferedOutput &&) = default;
+    BufferedOutput &operator=(BufferedOutput &&) = default;
+
+    // Hands on the bytes buffered so far and empties the buffer.
+    virtual void flush() = 0;
+
+    ByteBuffer m_buffer;
+    std::size_t m_used = 0;
 };
 
 } // namespace vesk

@@ -174,22 +174,17 @@ Status checkBoardFileName(std::string_view directory, std::string_view fileName)
 namespace {
 
 // Point lines gathered in memory, for a part of the board scanned on its own.
-class MemorySink {
+class MemorySink final : public BufferedOutput {
 public:
-    char *room(std::size_t n) {
-        if (m_used + n > m_bytes.size())
-            m_bytes.grow(std::max<std::size_t>(m_used + n, 1 << 16), m_used);
-        return m_bytes.data() + m_used;
-    }
-    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_bytes.data()); }
-    std::string_view bytes() const { return {m_bytes.data(), m_used}; }
+    MemorySink() : BufferedOutput(0) {}
+    MemorySink(MemorySink &&) = default;
+    std::string_view bytes() const { return {m_buffer.data(), m_used}; }
     // Room enough for about n bytes, so that the buffer need not be copied
     // as it grows.
-    void reserve(std::size_t n) { m_bytes.grow(n, m_used); }
+    void reserve(std::size_t n) { m_buffer.grow(n, m_used); }
 
 private:
-    ByteBuffer m_bytes;
-    std::size_t m_used = 0;
+    void flush() override {} // everything stays in memory
 };
 
 // How a scan of the records ended, with line numbers counted from the start

@@ -62,8 +62,8 @@ Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
 
 ItemWriter::ItemWriter(Opened, std::string path, std::filesystem::path target,
                        std::filesystem::path temporary, std::ofstream stream)
-    : m_path(std::move(path)), m_target(std::move(target)), m_temporary(std::move(temporary)),
-      m_stream(std::move(stream)), m_buffer(FlushSize) {}
+    : BufferedOutput(FlushSize), m_path(std::move(path)), m_target(std::move(target)),
+      m_temporary(std::move(temporary)), m_stream(std::move(stream)) {}
 
 ItemWriter::~ItemWriter() {
     abandon();
@@ -140,7 +140,7 @@ ItemWriter::openRegion(std::uint64_t offset) const {
 }
 
 ItemWriter::RegionWriter::RegionWriter(std::string path, std::ofstream stream)
-    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(std::size_t(1) << 18) {}
+    : BufferedOutput(std::size_t(1) << 18), m_path(std::move(path)), m_stream(std::move(stream)) {}
 
 void ItemWriter::RegionWriter::flush() {
     if (m_used > 0 && !m_failed) {

@@ -20,7 +20,7 @@ namespace vesk {
 // the target. Only commit() puts it in the target's place, in one rename, so
 // a failed or interrupted write never leaves a half-written file and an
 // existing file stays as it was until its replacement is complete.
-class ItemWriter {
+class ItemWriter final : public BufferedOutput {
 public:
     static Result<std::unique_ptr<ItemWriter>> open(const std::string &path);
     ~ItemWriter();
@@ -38,20 +38,8 @@ public:
             writeThrough(bytes);
             return;
         }
-        char *at = room(bytes.size());
-        std::memcpy(at, bytes.data(), bytes.size());
-        m_used += bytes.size();
+        writeBytes(bytes);
     }
-    // Room for n more bytes at the end of the output: the caller writes them
-    // there, then calls wrote() with the end of what it wrote.
-    char *room(std::size_t n) {
-        if (m_used + n > m_buffer.size()) {
-            flush();
-            m_buffer.grow(n, 0);
-        }
-        return m_buffer.data() + m_used;
-    }
-    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
 
     Status commit();
     void abandon();
@@ -75,15 +63,13 @@ public:
                std::filesystem::path temporary, std::ofstream stream);
 
 private:
-    void flush();
+    void flush() override;
     void writeThrough(std::string_view bytes);
 
     std::string m_path;
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     std::ofstream m_stream;
-    ByteBuffer m_buffer;
-    std::size_t m_used = 0;
     std::uint64_t m_written = 0; // bytes handed to the stream
     std::string m_reason;
     bool m_failed = false;
@@ -92,27 +78,18 @@ private:
 };
 
 // Fills one gap of a writer's output, on a thread of its own.
-class ItemWriter::RegionWriter {
+class ItemWriter::RegionWriter final : public BufferedOutput {
 public:
     RegionWriter(std::string path, std::ofstream stream);
-    char *room(std::size_t n) {
-        if (m_used + n > m_buffer.size()) {
-            flush();
-            m_buffer.grow(n, 0);
-        }
-        return m_buffer.data() + m_used;
-    }
-    void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    ~RegionWriter() = default;
     // Everything written is in the file, or the reason why not.
     Status finish();
 
 private:
-    void flush();
+    void flush() override;
 
     std::string m_path;
     std::ofstream m_stream;
-    ByteBuffer m_buffer;
-    std::size_t m_used = 0;
     bool m_failed = false;
 };
 

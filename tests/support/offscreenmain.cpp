@@ -1,3 +1,4 @@
+// main() of the window test programs: QApplication on the offscreen platform.
 #include <QApplication>
 #include <gtest/gtest.h>
 
