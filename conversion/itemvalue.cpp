@@ -70,28 +70,12 @@ bool NumberValue::parse(std::string_view text, NumberValue *out) {
     return true;
 }
 
-NumberValue NumberValue::fromInteger(long long value) {
-    NumberValue number;
-    number.m_plain = std::to_string(value);
-    return number;
-}
-
 bool MatchesText(const ItemValue &value, std::string_view text) {
     if (const auto *t = std::get_if<TextValue>(&value))
         return t->text == text;
     if (const auto *n = std::get_if<NumberValue>(&value))
         return n->plainText() == text;
     return text.empty();
-}
-
-void appendWrittenForm(std::string &out, const ItemValue &value) {
-    if (const auto *t = std::get_if<TextValue>(&value)) {
-        out += t->text;
-    } else if (const auto *n = std::get_if<NumberValue>(&value)) {
-        out += n->isNegative() ? '-' : ' ';
-        out += n->magnitude();
-        out += ' ';
-    }
 }
 
 } // namespace vesk

@@ -19,7 +19,6 @@ public:
     // Parses an optional sign, digits, and an optional point followed by
     // digits. Returns false, leaving *out untouched, when text is anything else.
     static bool parse(std::string_view text, NumberValue *out);
-    static NumberValue fromInteger(long long value);
 
     std::string_view plainText() const { return m_plain; }
     bool isNegative() const { return !m_plain.empty() && m_plain.front() == '-'; }
@@ -47,10 +46,6 @@ bool hasNumberForm(std::string_view text);
 
 // True when the value, seen as text, equals text exactly (case-sensitive).
 bool MatchesText(const ItemValue &value, std::string_view text);
-
-// Appends the written form of one value: a number as its sign position, its
-// digits and one blank; a text unchanged; an empty value as nothing.
-void appendWrittenForm(std::string &out, const ItemValue &value);
 
 // Reduces a number's characters (already known to be valid) to its plain form.
 // Returns the length written to out, which must hold text.size() + 1 bytes.

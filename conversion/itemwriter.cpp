@@ -83,11 +83,6 @@ void ItemWriter::WriteItems(std::initializer_list<ItemValue> values) {
     writeRaw("\r\n");
 }
 
-void ItemWriter::writeLine(std::string_view text) {
-    writeRaw(text);
-    writeRaw("\r\n");
-}
-
 void ItemWriter::flush() {
     if (m_used == 0 || m_failed) {
         m_used = 0;

@@ -30,8 +30,6 @@ public:
 
     // The values one after another, then CR LF.
     void WriteItems(std::initializer_list<ItemValue> values);
-    // One text value as a whole line: the text, then CR LF.
-    void writeLine(std::string_view text);
     // Bytes exactly as given, for callers that build whole lines themselves.
     void writeRaw(std::string_view bytes) {
         if (bytes.size() >= FlushSize) {

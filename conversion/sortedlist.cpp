@@ -67,10 +67,6 @@ int SortedList::compareFrom(std::string_view a, std::string_view b, std::size_t 
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool SortedList::comesBefore(std::string_view a, std::string_view b) {
-    return lessFrom(a, b, 0);
-}
-
 bool SortedList::add(std::string_view entry) {
     const std::size_t at = m_arenaUsed;
     if (at + entry.size() > UINT32_MAX)

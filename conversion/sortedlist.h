@@ -53,8 +53,6 @@ public:
                                        Visit visit);
     void reserve(std::size_t entries, std::size_t bytes);
 
-    // True when a comes before b in the list's order.
-    static bool comesBefore(std::string_view a, std::string_view b);
     // Below, equal to or above zero as a comes before, with or after b, the
     // first from bytes being known to be equal.
     static int compareFrom(std::string_view a, std::string_view b, std::size_t from);

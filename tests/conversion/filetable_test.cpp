@@ -41,13 +41,15 @@ TEST(FileTable, WriteItemsFollowsTheWritingRules) {
     ScratchDir dir;
     FileTable files;
     ASSERT_TRUE(files.OpenForOutput(1, dir.file("out")).ok());
-    NumberValue a, b;
-    ASSERT_TRUE(NumberValue::parse("1200", &a) && NumberValue::parse("-35", &b));
+    NumberValue a, b, c, zero;
+    ASSERT_TRUE(NumberValue::parse("1200", &a) && NumberValue::parse("3400", &b) &&
+                NumberValue::parse("-35", &c) && NumberValue::parse("-0", &zero));
     ASSERT_TRUE(files.WriteItems(1, {a, b}).ok());
+    ASSERT_TRUE(files.WriteItems(1, {c, zero, EmptyValue{}, TextValue{"a b"}}).ok());
     ASSERT_TRUE(files.WriteItems(1, {TextValue{"text"}}).ok());
     ASSERT_TRUE(files.WriteItems(1, {EmptyValue{}}).ok());
     ASSERT_TRUE(files.CloseFile(1).ok());
-    EXPECT_EQ(readAll(dir.file("out")), " 1200 -35 \r\ntext\r\n\r\n");
+    EXPECT_EQ(readAll(dir.file("out")), " 1200  3400 \r\n-35  0 a b\r\ntext\r\n\r\n");
 }
 
 TEST(FileTable, OutputReplacesTheTargetOnlyWhenClosed) {

@@ -63,18 +63,5 @@ TEST(MatchesText, ComparesTheValueSeenAsText) {
     EXPECT_FALSE(MatchesText(EmptyValue{}, "13"));
 }
 
-TEST(WrittenForm, NumbersTakeASignPositionAndATrailingBlank) {
-    std::string out;
-    appendWrittenForm(out, number("1200"));
-    appendWrittenForm(out, number("3400"));
-    EXPECT_EQ(out, " 1200  3400 ");
-    out.clear();
-    appendWrittenForm(out, number("-35"));
-    appendWrittenForm(out, number("0"));
-    appendWrittenForm(out, EmptyValue{});
-    appendWrittenForm(out, TextValue{"a b"});
-    EXPECT_EQ(out, "-35  0 a b");
-}
-
 } // namespace
 } // namespace vesk
