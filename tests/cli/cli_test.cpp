@@ -107,10 +107,12 @@ std::vector<std::string> namesIn(const fs::path &dir) {
 
 TEST_P(BadInput, GivesItsErrorAndLosesNothing) {
     const Row &row = GetParam();
-    if (row.setup == Setup::ReadOnlyDirectory && geteuid() == 0)
-        GTEST_SKIP() << "running as root, whom permission bits do not stop from writing, so a "
-                        "read-only directory cannot refuse the outputs";
+    // Permission bits do not stop root: the read-only directory is then
+    // tried on the program run as nobody.
+    const bool asNobody = row.setup == Setup::ReadOnlyDirectory && geteuid() == 0;
     Scratch scratch;
+    if (asNobody)
+        scratch.openToAll();
     const fs::path board = scratch.work() / row.boardName;
     const fs::path dir = board.parent_path();
     fs::create_directories(dir);
@@ -132,7 +134,7 @@ TEST_P(BadInput, GivesItsErrorAndLosesNothing) {
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
 
-    const DrillRun run = runDrill({board.string()}, scratch.log());
+    const DrillRun run = runDrill({board.string()}, scratch.log(), asNobody);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
 
     if (row.reason.empty()) {

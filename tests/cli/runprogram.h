@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <optional>
+#include <pwd.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -59,6 +61,35 @@ inline pid_t startDrill(const std::vector<std::string> &args, const fs::path &ou
     return failed == 0 ? pid : -1;
 }
 
+// Starts vesk-drill as the unprivileged user nobody, for the checks that a
+// superuser would pass through (permission bits do not stop root). The output
+// files are opened before the user changes, so only the board and its
+// directory need be open to nobody. Returns -1 where there is no such user.
+inline pid_t startDrillAsNobody(const std::vector<std::string> &args, const fs::path &outFile,
+                                const fs::path &errFile) {
+    const passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    std::vector<std::string> copies = args;
+    std::string program = VESK_DRILL_PROGRAM;
+    std::vector<char *> argv{program.data()};
+    for (std::string &arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || setgroups(0, nullptr) != 0 ||
+        setgid(gid) != 0 || setuid(uid) != 0)
+        _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 inline int waitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -68,11 +99,13 @@ inline int waitFor(pid_t pid) {
 
 // Runs vesk-drill to its end; its output files go to logDir, which must not
 // be a directory the test lists.
-inline DrillRun runDrill(const std::vector<std::string> &args, const fs::path &logDir) {
+inline DrillRun runDrill(const std::vector<std::string> &args, const fs::path &logDir,
+                         bool asNobody = false) {
     const fs::path outFile = logDir / "stdout";
     const fs::path errFile = logDir / "stderr";
     DrillRun run;
-    const pid_t pid = startDrill(args, outFile, errFile);
+    const pid_t pid =
+        asNobody ? startDrillAsNobody(args, outFile, errFile) : startDrill(args, outFile, errFile);
     if (pid < 0)
         return run;
     run.status = waitFor(pid);
@@ -101,6 +134,13 @@ public:
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
+
+    // Lets other users into the scratch directory, to read what it holds.
+    void openToAll() const {
+        fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    }
 
     fs::path work() const { return m_root / "work"; }
     fs::path log() const { return m_root / "log"; }
