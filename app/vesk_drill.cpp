@@ -1,9 +1,9 @@
 // vesk-drill: converts boards to NC drill files from the command line, with
 // the same engine as the window's "create nc drill file" button.
 
-#include "drillconversion.h"
-#include "filetable.h"
-#include "nativepath.h"
+#include "base/nativepath.h"
+#include "conversion/drillconversion.h"
+#include "conversion/filetable.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,14 +1,14 @@
 // The window program: the main window over the desktop's own services.
 
-#include "drives.h"
-#include "filetable.h"
-#include "qtfiledeleter.h"
-#include "qtlauncher.h"
-#include "qtmessageboxes.h"
-#include "qtprogramend.h"
-#include "qtscreen.h"
-#include "settings.h"
-#include "veskform.h"
+#include "conversion/filetable.h"
+#include "platform/drives.h"
+#include "platform/qtfiledeleter.h"
+#include "platform/qtlauncher.h"
+#include "platform/qtmessageboxes.h"
+#include "platform/qtprogramend.h"
+#include "platform/qtscreen.h"
+#include "settings/settings.h"
+#include "ui/veskform.h"
 
 #include <QApplication>
 #include <QDir>

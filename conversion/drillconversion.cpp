@@ -1,8 +1,8 @@
-#include "drillconversion.h"
+#include "conversion/drillconversion.h"
 
-#include "bytecopy.h"
+#include "conversion/bytecopy.h"
 
-#include "nativepath.h"
+#include "base/nativepath.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "filetable.h"
-#include "result.h"
-#include "sortedlist.h"
+#include "base/result.h"
+#include "conversion/filetable.h"
+#include "conversion/sortedlist.h"
 
 #include <cstddef>
 #include <string>

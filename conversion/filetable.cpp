@@ -1,4 +1,4 @@
-#include "filetable.h"
+#include "conversion/filetable.h"
 
 namespace vesk {
 

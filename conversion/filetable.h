@@ -1,8 +1,8 @@
 #pragma once
 
-#include "itemreader.h"
-#include "itemwriter.h"
-#include "result.h"
+#include "base/result.h"
+#include "conversion/itemreader.h"
+#include "conversion/itemwriter.h"
 
 #include <array>
 #include <initializer_list>

@@ -1,6 +1,6 @@
-#include "itemreader.h"
+#include "conversion/itemreader.h"
 
-#include "nativepath.h"
+#include "base/nativepath.h"
 
 #include <algorithm>
 #include <array>
@@ -16,13 +16,6 @@ constexpr std::size_t ChunkSize = std::size_t(1) << 20;
 constexpr char CtrlZ = 26;
 
 } // namespace
-
-std::string lastSystemReason() {
-    const int code = errno;
-    if (code == 0)
-        return "cannot be opened";
-    return std::generic_category().message(code);
-}
 
 ItemValue toItemValue(const ItemView &item) {
     switch (item.kind) {

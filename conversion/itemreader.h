@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bytebuffer.h"
-#include "itemvalue.h"
-#include "result.h"
+#include "base/result.h"
+#include "conversion/bytebuffer.h"
+#include "conversion/itemvalue.h"
 
 #include <array>
 #include <cstddef>

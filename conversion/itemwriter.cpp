@@ -1,6 +1,6 @@
-#include "itemwriter.h"
+#include "conversion/itemwriter.h"
 
-#include "nativepath.h"
+#include "base/nativepath.h"
 
 #include <cerrno>
 #include <random>

@@ -1,6 +1,6 @@
-#include "sortedlist.h"
+#include "conversion/sortedlist.h"
 
-#include "bytecopy.h"
+#include "conversion/bytecopy.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bytebuffer.h"
+#include "conversion/bytebuffer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,11 +9,11 @@
 // scanner and the conversion's shortcuts are checked against something that
 // shares no code with them.
 
-#include "drillconversion.h"
-#include "filetable.h"
-#include "itemreader.h"
-#include "itemvalue.h"
-#include "nativepath.h"
+#include "base/nativepath.h"
+#include "conversion/drillconversion.h"
+#include "conversion/filetable.h"
+#include "conversion/itemreader.h"
+#include "conversion/itemvalue.h"
 
 #include <algorithm>
 #include <cstddef>

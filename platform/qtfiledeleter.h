@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filedeleter.h"
+#include "platform/filedeleter.h"
 
 namespace vesk {
 

@@ -1,4 +1,4 @@
-#include "qtfileopendialog.h"
+#include "platform/qtfileopendialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileopendialog.h"
+#include "platform/fileopendialog.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "qtlauncher.h"
+#include "platform/qtlauncher.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "qtprogramend.h"
+#include "platform/qtprogramend.h"
 
-#include "filetable.h"
+#include "conversion/filetable.h"
 
 #include <QApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programend.h"
+#include "platform/programend.h"
 
 namespace vesk {
 

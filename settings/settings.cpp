@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "nativepath.h"
+#include "base/nativepath.h"
 
 #include <QDir>
 #include <QOperatingSystemVersion>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filetable.h"
-#include "result.h"
+#include "base/result.h"
+#include "conversion/filetable.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "browserform.h"
+#include "ui/browserform.h"
 
-#include "qtfileopendialog.h"
-#include "settings.h"
+#include "platform/qtfileopendialog.h"
+#include "settings/settings.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "fileopendialog.h"
-#include "filetable.h"
-#include "messageboxes.h"
-#include "result.h"
-#include "screen.h"
+#include "base/result.h"
+#include "conversion/filetable.h"
+#include "platform/fileopendialog.h"
+#include "platform/messageboxes.h"
+#include "platform/screen.h"
 
 #include <QPointer>
 #include <QWidget>

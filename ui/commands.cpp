@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "ui/commands.h"
 
 #include <QDir>
 

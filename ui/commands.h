@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filedeleter.h"
-#include "result.h"
+#include "base/result.h"
+#include "platform/filedeleter.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "dirlist.h"
+#include "ui/dirlist.h"
 
-#include "drives.h"
+#include "platform/drives.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "drivelist.h"
+#include "ui/drivelist.h"
 
-#include "drives.h"
+#include "platform/drives.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "filelist.h"
+#include "ui/filelist.h"
 
-#include "drives.h"
+#include "platform/drives.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "browserform.h"
-#include "drillconversion.h"
-#include "fileopendialog.h"
-#include "settings.h"
-#include "sortedlist.h"
+#include "conversion/drillconversion.h"
+#include "conversion/sortedlist.h"
+#include "platform/fileopendialog.h"
+#include "settings/settings.h"
+#include "ui/browserform.h"
 
 #include <QMainWindow>
 #include <QPointer>

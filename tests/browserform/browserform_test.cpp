@@ -1,8 +1,8 @@
-#include "browserform.h"
 #include "recordingmessageboxes.h"
 #include "scriptedfileopendialog.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "testscreen.h"
+#include "ui/browserform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "drillconversion.h"
+#include "conversion/drillconversion.h"
 #include "referenceconversion.h"
 #include "scratchdir.h"
 

@@ -1,4 +1,4 @@
-#include "filetable.h"
+#include "conversion/filetable.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "itemvalue.h"
+#include "conversion/itemvalue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filetable.h"
+#include "conversion/filetable.h"
 
 #include <string>
 

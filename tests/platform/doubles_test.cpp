@@ -1,4 +1,4 @@
-#include "filetable.h"
+#include "conversion/filetable.h"
 #include "recordinglauncher.h"
 #include "recordingprogramend.h"
 #include "scriptedfiledeleter.h"

@@ -1,4 +1,4 @@
-#include "qtfiledeleter.h"
+#include "platform/qtfiledeleter.h"
 
 #include "platformtestsupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filetable.h"
-#include "programend.h"
+#include "conversion/filetable.h"
+#include "platform/programend.h"
 
 namespace vesk::testing {
 

@@ -1,5 +1,5 @@
-#include "browserform.h"
-#include "qtfiledeleter.h"
+#include "platform/qtfiledeleter.h"
+#include "ui/browserform.h"
 #include "veskformfixture.h"
 
 #include <QAction>

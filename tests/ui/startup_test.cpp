@@ -1,6 +1,6 @@
 #include "veskformfixture.h"
 
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "dirlist.h"
-#include "drivelist.h"
-#include "filelist.h"
-#include "filetable.h"
+#include "conversion/filetable.h"
 #include "recordinglauncher.h"
 #include "recordingmessageboxes.h"
 #include "recordingprogramend.h"
@@ -11,7 +8,10 @@
 #include "scriptedfiledeleter.h"
 #include "scriptedfileopendialog.h"
 #include "testscreen.h"
-#include "veskform.h"
+#include "ui/dirlist.h"
+#include "ui/drivelist.h"
+#include "ui/filelist.h"
+#include "ui/veskform.h"
 
 #include <QDir>
 #include <QFile>
