@@ -1,5 +1,7 @@
 #include "conversion/drillconversion.h"
 
+#include "platform/system/usablecpus.h"
+
 #include "conversion/bytecopy.h"
 
 #include "base/nativepath.h"
@@ -296,8 +298,7 @@ constexpr std::size_t ParallelWriteFrom = 200000;
 // Where to cut the board into parts: each cut is the start of a line.
 std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t size) {
     std::vector<std::uint64_t> starts{0};
-    const unsigned threads =
-        std::max(1u, std::min(MaxThreads, std::thread::hardware_concurrency()));
+    const unsigned threads = std::max(1u, std::min(MaxThreads, usableCpuCount()));
     const std::uint64_t parts = std::min<std::uint64_t>(threads, size / PartSize);
     if (parts < 2)
         return starts;
@@ -520,8 +521,7 @@ Status SortAndFinish(FileTable &files, const DrillPaths &paths, SortedList &list
         // Many points: each piece of the order is written straight to its
         // place in the files, on a thread of its own. A first round measures
         // the pieces, so that every place is known before writing begins.
-        const std::size_t threads =
-            std::max(1u, std::min(MaxThreads, std::thread::hardware_concurrency()));
+        const std::size_t threads = std::max(1u, std::min(MaxThreads, usableCpuCount()));
         // A cache line each, so the threads' counting does not collide.
         struct alignas(64) PieceSize {
             std::uint64_t sorted = 0;
