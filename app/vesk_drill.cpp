@@ -61,9 +61,8 @@ int main(int argc, char **argv) {
     int status = 0;
     for (const std::string &board : boards) {
         const std::filesystem::path path = vesk::toFsPath(board);
-        std::string directory = vesk::fromFsPath(path.parent_path());
-        if (directory.empty())
-            directory = ".";
+        const std::string parent = vesk::fromFsPath(path.parent_path());
+        const std::string directory = parent.empty() ? std::string(".") : parent;
         const std::string name = vesk::fromFsPath(path.filename());
         const auto converted = vesk::ConvertBoard(files, directory, name);
         if (!converted) {

@@ -117,9 +117,11 @@ Status LoadSettings(FileTable &files, const std::string &dir, StoredPaths &paths
 
 Result<std::string> directoryOfFile(std::string_view filePath, char separator) {
     const auto cut = filePath.rfind(separator);
-    if (cut == std::string_view::npos)
-        return Error{ErrorKind::BadArgument,
-                     "\"" + std::string(filePath) + "\" names no directory"};
+    if (cut == std::string_view::npos) {
+        std::string message = "\"";
+        message.append(filePath).append("\" names no directory");
+        return Error{ErrorKind::BadArgument, std::move(message)};
+    }
     // A file in the root of a tree without drives: the root itself.
     if (cut == 0)
         return std::string(1, separator);

@@ -14,7 +14,7 @@ FileList::FileList(const QString &startPath, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideNone);
     refresh();
-    connect(this, &QListWidget::itemSelectionChanged, this, &FileList::selectionChanged);
+    connect(this, &QListWidget::itemSelectionChanged, this, &FileList::onItemSelectionChanged);
     connect(this, &QListWidget::itemDoubleClicked, this, &FileList::dblClick);
 }
 
@@ -79,7 +79,7 @@ void FileList::mouseReleaseEvent(QMouseEvent *event) {
     m_pressRow = -1;
 }
 
-void FileList::selectionChanged() {
+void FileList::onItemSelectionChanged() {
     if (m_filling || selectedItems().isEmpty())
         return;
     m_pressSelected = true;

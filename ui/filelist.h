@@ -46,7 +46,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void selectionChanged();
+    void onItemSelectionChanged();
 
     QString m_path;
     QString m_pattern = "*";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace vesk::testing {
@@ -70,10 +71,15 @@ bool referenceConversion(FileTable &files, const std::string &board, const std::
     std::multiset<std::string, decltype(&textOrderLess)> list(&textOrderLess);
     (void)files.OpenForInput(1, txt);
     while (!files.AtEnd(1)) {
-        std::string line = files.ReadLine(1).value().text;
-        if (line.front() == ' ')
-            line.erase(0, 1);
-        list.insert(line);
+        auto read = files.ReadLine(1);
+        if (!read) {
+            files.AbandonAllFiles();
+            return false;
+        }
+        std::string_view line = read.value().text;
+        if (line.starts_with(' '))
+            line.remove_prefix(1);
+        list.emplace(line);
     }
     (void)files.CloseAllFiles();
     (void)files.OpenForOutput(1, srt);

@@ -4,13 +4,21 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace vesk {
 namespace {
 
 struct HoldingCase {
+    const char *name; // the case's name in the test list
     const char *path;
     const char *drive;
 };
+
+void PrintTo(const HoldingCase &holding, std::ostream *out) {
+    *out << holding.name;
+}
 
 class MountPointHoldingTest : public ::testing::TestWithParam<HoldingCase> {};
 
@@ -21,14 +29,17 @@ TEST_P(MountPointHoldingTest, TheLongestMountPointThePathLiesIn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MountPointHoldingTest,
-    ::testing::Values(HoldingCase{"/media/usb2/boards/a.pcb", "/media/usb2"},
-                      HoldingCase{"/media/usb/boards", "/media/usb"},
-                      HoldingCase{"/media/usb", "/media/usb"},
-                      HoldingCase{"/media/usb/", "/media/usb"},
+    ::testing::Values(HoldingCase{"FileOnTheLongerOfTwoLikeNames", "/media/usb2/boards/a.pcb",
+                                  "/media/usb2"},
+                      HoldingCase{"DirectoryBelowTheMountPoint", "/media/usb/boards", "/media/usb"},
+                      HoldingCase{"TheMountPointItself", "/media/usb", "/media/usb"},
+                      HoldingCase{"TheMountPointWithASlash", "/media/usb/", "/media/usb"},
                       // A name that only begins like a mount point is not in it.
-                      HoldingCase{"/media/usbstick/x", "/"},
-                      HoldingCase{"/home/../media/usb/x", "/media/usb"}, HoldingCase{"/etc", "/"},
-                      HoldingCase{"", ""}));
+                      HoldingCase{"NameThatOnlyBeginsLikeAMountPoint", "/media/usbstick/x", "/"},
+                      HoldingCase{"PathThroughDotDot", "/home/../media/usb/x", "/media/usb"},
+                      HoldingCase{"OnlyTheRootHoldsIt", "/etc", "/"},
+                      HoldingCase{"EmptyPath", "", ""}),
+    [](const ::testing::TestParamInfo<HoldingCase> &info) { return std::string(info.param.name); });
 
 TEST(SystemDrives, EveryDriveIsADirectoryAndOneHoldsTheCurrentDirectory) {
     const SystemDrives drives;
