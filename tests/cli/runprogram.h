@@ -81,12 +81,15 @@ inline pid_t startDrillAsNobody(const std::vector<std::string> &args, const fs::
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // The program is opened while still root and started from that handle:
+    // the build tree may lie in a folder nobody cannot enter (root's home).
+    const int self = open(program.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || setgroups(0, nullptr) != 0 ||
-        setgid(gid) != 0 || setuid(uid) != 0)
+    if (self < 0 || out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
         _exit(127);
-    execv(program.c_str(), argv.data());
+    fexecve(self, argv.data(), environ);
     _exit(127);
 }
 
