@@ -5,6 +5,7 @@
 #include "platform/qtfiledeleter.h"
 #include "platform/qtlauncher.h"
 #include "platform/qtmessageboxes.h"
+#include "platform/qtprocessstarter.h"
 #include "platform/qtprogramend.h"
 #include "platform/qtscreen.h"
 #include "settings/settings.h"
@@ -21,7 +22,8 @@ int main(int argc, char *argv[]) {
     vesk::QtMessageBoxes messageBoxes;
     vesk::QtScreen screen;
     vesk::SystemDrives drives;
-    vesk::QtLauncher launcher;
+    vesk::QtProcessStarter processStarter;
+    vesk::QtLauncher launcher(processStarter);
     vesk::QtFileDeleter deleter;
     vesk::QtProgramEnd programEnd;
     vesk::Veskform window(files, messageBoxes, screen, drives, launcher, deleter, programEnd, {},

@@ -1,39 +1,41 @@
 #pragma once
 
 #include "platform/launcher.h"
+#include "platform/processstarter.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace vesk {
 
-// A command line taken apart: the program to start and what it is given.
+// What is started: the program by its full path, and what it is given.
 struct LaunchCommand {
     QString program;
     QStringList arguments;
 };
 
-// Takes a command line apart the way the window composes it, "<program>
-// <board>", both unquoted and either holding blanks:
-// - a line that starts with a double quote names the program between the
-//   quotes;
-// - otherwise the program is the longest leading run of blank-separated words
-//   that names an executable file, or else the first word found as a program
-//   name on the search path;
-// - the rest of the line, after one blank, is one argument when it names an
-//   existing file or directory, else it is split at blanks, double quotes
-//   holding a blank inside an argument.
-// Fails when the line is empty or names no program that could be started.
-Result<LaunchCommand> splitCommandLine(const QString &commandLine);
+// Works out what a request runs, and refuses what must never run:
+// - a line as composed runs the setting with the board as its one last
+//   argument; a setting that names an existing file (once blanks at its ends
+//   are dropped) is the program itself, blanks and all, any other is split as a command line with
+//   double quotes grouping (so "kate -n" works);
+// - a line the user typed is split the same way, and what it says is run;
+// - nothing runs for an empty program, a program that is the board or any
+//   file whose name ends in ".pcb" (whatever its case), a bare name not found
+//   on the search path (whose relative entries, and so the current directory
+//   and the board's, are never searched), or a relative path with a
+//   directory in it.
+Result<LaunchCommand> commandFor(const LaunchRequest &request);
 
-// Starts programs as separate processes, never through a shell, so no
-// character of a typed line or a file name acts as a shell operator. On
-// Windows the program is asked to open its window maximized and may take the
-// foreground; X11 and Wayland offer no portable way to ask for either, so there
-// the program opens its window as it likes.
+// Starts what commandFor gives through starter, which outlives the launcher.
 class QtLauncher final : public Launcher {
 public:
-    Status launch(const QString &commandLine) override;
+    explicit QtLauncher(ProcessStarter &starter) : m_starter(starter) {}
+
+    Status launch(const LaunchRequest &request) override;
+
+private:
+    ProcessStarter &m_starter;
 };
 
 } // namespace vesk

@@ -290,27 +290,34 @@ void Veskform::File1_PatternChange() {
 }
 
 void Veskform::File1_Click() {
-    const auto commandLine = [this](const QString &program) {
-        return program + ' ' + m_File1->path() + QDir::separator() + m_File1->fileName();
+    const QString board = m_File1->path() + QDir::separator() + m_File1->fileName();
+    const auto compose = [&board](const QString &setting) {
+        return ComposedLine{setting, board, setting + ' ' + board};
     };
-    m_Text1->setText(commandLine(EditorPath()));
-    m_Text2->setText(commandLine(PrinterPath()));
+    m_editorLine = compose(EditorPath());
+    m_Text1->setText(m_editorLine.text);
+    m_printerLine = compose(PrinterPath());
+    m_Text2->setText(m_printerLine.text);
 }
 
 void Veskform::Command1_Click() {
-    launch(*m_Text1, "Editor: " + NoPathsMessage);
+    launch(*m_Text1, m_editorLine, "Editor: " + NoPathsMessage);
 }
 
 void Veskform::Command2_Click() {
-    launch(*m_Text2, "Printer: " + NoPathsMessage);
+    launch(*m_Text2, m_printerLine, "Printer: " + NoPathsMessage);
 }
 
 void Veskform::File1_DblClick() {
-    launch(*m_Text1, NoPathsMessage);
+    launch(*m_Text1, m_editorLine, NoPathsMessage);
 }
 
-void Veskform::launch(const QLineEdit &commandLine, const QString &message) {
-    if (!m_launcher.launch(commandLine.text()))
+void Veskform::launch(const QLineEdit &box, const ComposedLine &composed, const QString &message) {
+    // The line as composed runs from its parts; once edited, it runs as typed.
+    LaunchRequest request{box.text(), composed.board, std::nullopt};
+    if (!composed.text.isNull() && box.text() == composed.text)
+        request.composedFrom = composed.setting;
+    if (!m_launcher.launch(request))
         m_messageBoxes.showMessage(message, NoPathsTitle, MessageIcon::Critical);
 }
 

@@ -108,8 +108,15 @@ private:
     void CreateNCDrillFile_Click();
     Status List1_Click();
 
-    // Launches the text of commandLine; a failure shows message.
-    void launch(const QLineEdit &commandLine, const QString &message);
+    // What a command line box was last given by File1_Click.
+    struct ComposedLine {
+        QString setting;
+        QString board;
+        QString text;
+    };
+
+    // Launches what box holds; a launch that fails or is refused shows message.
+    void launch(const QLineEdit &box, const ComposedLine &composed, const QString &message);
     Status convertSelectedBoard();
     void showError(const Error &error, const QString &title);
 
@@ -126,6 +133,8 @@ private:
     std::string m_settingsDir;
     StoredPaths m_paths;
     DrillPaths m_drillPaths;
+    ComposedLine m_editorLine;
+    ComposedLine m_printerLine;
     // What the hidden List1 sorts with: the drill points of one conversion.
     SortedList m_sortedList;
     BrowserFormServices m_browserServices;

@@ -11,9 +11,9 @@ namespace {
 // The doubles the window tests stand in with: they record, and fail as told.
 TEST(PlatformDoubles, RecordAndFailAsScripted) {
     testing::RecordingLauncher launcher;
-    EXPECT_TRUE(launcher.launch(QStringLiteral("ed a.pcb")).ok());
+    EXPECT_TRUE(launcher.launch({QStringLiteral("ed a.pcb"), {}, std::nullopt}).ok());
     launcher.failing = true;
-    EXPECT_FALSE(launcher.launch(QStringLiteral("Editor Path")).ok());
+    EXPECT_FALSE(launcher.launch({QStringLiteral("Editor Path"), {}, std::nullopt}).ok());
     EXPECT_EQ(launcher.lines, QStringList({"ed a.pcb", "Editor Path"}));
 
     testing::ScriptedFileDeleter deleter;

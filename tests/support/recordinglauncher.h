@@ -5,20 +5,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vesk::testing {
 
-// Records every line instead of starting a program; fails each launch while
-// failing is set.
+// Records every request instead of starting a program; fails each launch
+// while failing is set.
 class RecordingLauncher final : public Launcher {
 public:
-    Status launch(const QString &commandLine) override {
-        lines.append(commandLine);
+    Status launch(const LaunchRequest &request) override {
+        requests.push_back(request);
+        lines.append(request.commandLine);
         if (failing)
-            return Error{ErrorKind::NotFound,
-                         ("No program can be started from \"" + commandLine + "\"").toStdString()};
+            return Error{
+                ErrorKind::NotFound,
+                ("No program can be started from \"" + request.commandLine + "\"").toStdString()};
         return {};
     }
 
+    std::vector<LaunchRequest> requests;
+    // Each request's command line, in turn.
     QStringList lines;
     bool failing = false;
 };

@@ -1,4 +1,6 @@
 #include "platform/qtfiledeleter.h"
+#include "platform/qtlauncher.h"
+#include "platform/qtprocessstarter.h"
 #include "ui/browserform.h"
 #include "veskformfixture.h"
 
@@ -109,6 +111,111 @@ TEST_F(CommandsTest, EditConvertWashDeleteAndExitInOneSession) {
     EXPECT_EQ(m_programEnd.calls, 1);
     EXPECT_EQ(m_programEnd.openFilesAtEnd, 0);
     EXPECT_EQ(m_boxes.shown.size(), 3u);
+}
+
+TEST_F(CommandsTest, TheLineAsComposedRunsFromItsPartsAnEditedOneAsTyped) {
+    Veskform &form = startAtBoards("/opt/my ed/ed -n ");
+    form.show();
+    clickFile(*form.File1(), "a.pcb");
+    form.Command1()->click();
+    form.Command2()->click();
+    // Another directory leaves the lines, and what they were composed for.
+    ASSERT_TRUE(form.Dir1()->setPath(at("driveA/other")).ok());
+    QTest::keyClick(form.Text2(), Qt::Key_End);
+    QTest::keyClicks(form.Text2(), " -x");
+    form.Command1()->click();
+    form.Command2()->click();
+
+    ASSERT_EQ(m_launcher.requests.size(), 4U);
+    const struct {
+        QString line;
+        std::optional<QString> composedFrom;
+    } expected[] = {
+        {"/opt/my ed/ed -n  " + boards("a.pcb"), "/opt/my ed/ed -n "},
+        {"/opt/print/pr " + boards("a.pcb"), "/opt/print/pr"},
+        {"/opt/my ed/ed -n  " + boards("a.pcb"), "/opt/my ed/ed -n "},
+        {"/opt/print/pr " + boards("a.pcb") + " -x", std::nullopt},
+    };
+    for (size_t i = 0; i < m_launcher.requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_launcher.requests[i].commandLine, expected[i].line);
+        EXPECT_EQ(m_launcher.requests[i].board, boards("a.pcb"));
+        EXPECT_EQ(m_launcher.requests[i].composedFrom, expected[i].composedFrom);
+    }
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+// Edit, Print and the double-click start the real program, which logs what it
+// was given; the board's name holds blanks and a quote.
+TEST_F(CommandsTest, EachCommandStartsItsProgramWithTheBoardAsOneArgument) {
+    if (QDir::separator() != '/')
+        GTEST_SKIP() << "the logging program is a POSIX shell script";
+    const QString name = "x \"-c\" y.pcb";
+    writeFile(boards(name), "PCB FILE 4\r\n");
+    const auto logger = [this](const QString &program) {
+        const QString path = at("tools dir/" + program);
+        QDir().mkpath(at("tools dir"));
+        writeFile(path,
+                  "#!/bin/sh\nout=\"$0.log\"\n"
+                  "printf '%s\\n' \"$#\" \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString editor = logger("my editor");
+    const QString printer = logger("my printer");
+    QtProcessStarter starter;
+    QtLauncher launcher(starter);
+    m_launch = &launcher;
+    Veskform &form = startAtBoards(editor, printer);
+    form.show();
+    clickFile(*form.File1(), name);
+    const QString board = boards(name);
+
+    const auto logOf = [](const QString &program) {
+        const QString log = program + ".log";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(log); }, 20000))
+            << log.toStdString();
+        QFile file(log);
+        const QString text =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "";
+        QFile::remove(log);
+        return text;
+    };
+    form.Command1()->click();
+    EXPECT_EQ(logOf(editor), "1\n" + board + "\n");
+    form.Command2()->click();
+    EXPECT_EQ(logOf(printer), "1\n" + board + "\n");
+    FileList &list = *form.File1();
+    const auto found = list.findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    doubleClick(list.viewport(), list.visualItemRect(found.front()).center());
+    EXPECT_EQ(logOf(editor), "1\n" + board + "\n");
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+// With no editor setting the line is a blank and the board; a board that
+// carries the exec bit must not run.
+TEST_F(CommandsTest, AnEmptySettingRunsNothingAndShowsTheCommandsMessage) {
+    QtProcessStarter starter;
+    QtLauncher launcher(starter);
+    m_launch = &launcher;
+    writeFile(boards("run.pcb"), "#!/bin/sh\ntouch \"$0.ran\"\n");
+    QFile::setPermissions(boards("run.pcb"),
+                          QFile::permissions(boards("run.pcb")) | QFileDevice::ExeOwner);
+    Veskform &form = startAtBoards("");
+    form.show();
+    clickFile(*form.File1(), "run.pcb");
+    EXPECT_EQ(form.Text1()->text(), " " + boards("run.pcb"));
+    FileList &list = *form.File1();
+    const auto found = list.findItems("run.pcb", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    doubleClick(list.viewport(), list.visualItemRect(found.front()).center());
+    form.Command1()->click();
+    ASSERT_EQ(m_boxes.shown.size(), 2U);
+    EXPECT_EQ(m_boxes.shown[0].text, "Please use Set Paths menu then reselect your file");
+    EXPECT_EQ(m_boxes.shown[1].text, "Editor: Please use Set Paths menu then reselect your file");
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo::exists(boards("run.pcb") + ".ran"));
 }
 
 struct LaunchCase {

@@ -84,7 +84,7 @@ protected:
     }
 
     Veskform &create() {
-        m_form = std::make_unique<Veskform>(m_files, m_boxes, m_screen, m_drives, m_launcher,
+        m_form = std::make_unique<Veskform>(m_files, m_boxes, m_screen, m_drives, *m_launch,
                                             *m_deleter, m_programEnd, scriptedDialogs(m_dialogs),
                                             settingsDir(), at("driveA/start"));
         return *m_form;
@@ -140,6 +140,8 @@ protected:
     TestScreen m_screen{{1024 * 15, 768 * 15}};
     ScriptedDrives m_drives{{at("driveA"), at("driveB")}};
     RecordingLauncher m_launcher;
+    // What the window launches with; a test may point it at a real launcher.
+    Launcher *m_launch = &m_launcher;
     ScriptedFileDeleter m_scriptedDeleter;
     // What the window deletes with; a test may point it at a real deleter.
     FileDeleter *m_deleter = &m_scriptedDeleter;
