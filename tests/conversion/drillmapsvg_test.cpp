@@ -1,0 +1,247 @@
+#include "conversion/drillmaplayout.h"
+#include "conversion/drillmapsvg.h"
+#include "conversion/svgwriter.h"
+#include "scratchdir.h"
+#include "tests/support/drillmapfixture.h"
+#include "xmlreader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <tuple>
+
+namespace vesk {
+namespace {
+
+using testing::XmlElement;
+using testing::XmlReader;
+
+std::unique_ptr<XmlElement> parse(const std::string &svg) {
+    XmlReader reader(svg);
+    auto root = reader.read();
+    EXPECT_TRUE(root) << reader.error();
+    return root;
+}
+
+std::vector<double> numbers(const std::string &text) {
+    std::string spaced = text;
+    std::replace_if(
+        spaced.begin(), spaced.end(),
+        [](char c) { return c == ',' || c == '(' || c == ')' || std::isalpha(c); }, ' ');
+    std::istringstream in(spaced);
+    std::vector<double> out;
+    for (double value; in >> value;)
+        out.push_back(value);
+    return out;
+}
+
+const XmlElement *withClass(const XmlElement &root, std::string_view name, std::string_view cls) {
+    for (const XmlElement *element : root.all(name))
+        if (element->attribute("class") == cls)
+            return element;
+    return nullptr;
+}
+
+TEST(DrillMapSvg, EverySizedHoleIsACircleAtItsPlaceWithItsRadiusInItsToolsColour) {
+    const BoardDrill board = testing::fixtureBoard();
+    const DrillPlan plan = testing::fixturePlan(board);
+    const auto root = parse(DrillMapSvg(board, plan));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name, "svg");
+    EXPECT_EQ(root->attribute("xmlns"), "http://www.w3.org/2000/svg");
+    EXPECT_EQ(root->attribute("version"), "1.1");
+
+    using Circle = std::tuple<double, double, double, std::string>;
+    std::vector<Circle> drawn;
+    for (const XmlElement *group : root->all("g")) {
+        if (group->attribute("class") != "tool")
+            continue;
+        for (const auto &circle : group->children) {
+            EXPECT_EQ(circle->name, "circle");
+            EXPECT_EQ(circle->attribute("class"), "hole");
+            drawn.emplace_back(std::stod(circle->attribute("cx")),
+                               std::stod(circle->attribute("cy")),
+                               std::stod(circle->attribute("r")), group->attribute("fill"));
+        }
+    }
+    std::vector<Circle> expected;
+    for (std::size_t t = 0; t < plan.tools.size(); ++t)
+        for (const std::size_t index : plan.tools[t].holes)
+            expected.emplace_back(board.holes[index].xMil, board.holes[index].yMil,
+                                  plan.tools[t].diameterMil / 2, std::string(toolColour(t).hex));
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(drawn, expected);
+    // Three tools, three colours that differ.
+    EXPECT_NE(toolColour(0).hex, toolColour(1).hex);
+    EXPECT_NE(toolColour(1).hex, toolColour(2).hex);
+    EXPECT_NE(toolColour(0).hex, toolColour(2).hex);
+}
+
+TEST(DrillMapSvg, TheMapShowsTheExtentAndAMarginWithYUp) {
+    const BoardDrill board = testing::fixtureBoard();
+    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    ASSERT_TRUE(root);
+    const XmlElement *map = withClass(*root, "svg", "map");
+    ASSERT_TRUE(map);
+    const std::vector<double> view = numbers(map->attribute("viewBox"));
+    ASSERT_EQ(view.size(), 4u);
+    const double margin = 400 - view[0];
+    EXPECT_GE(margin, 20.0 + 10.0); // the largest hole and more
+    EXPECT_DOUBLE_EQ(view[1], 800 - margin);
+    EXPECT_DOUBLE_EQ(view[2], 1800 + 2 * margin);
+    EXPECT_DOUBLE_EQ(view[3], 1200 + 2 * margin);
+
+    const XmlElement *extent = withClass(*root, "rect", "extent");
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(numbers(extent->attribute("x") + " " + extent->attribute("y") + " " +
+                      extent->attribute("width") + " " + extent->attribute("height")),
+              (std::vector<double>{400, 800, 1800, 1200}));
+
+    // One mirror about the middle of the view: the board's lowest y lands a
+    // margin above the view's bottom edge.
+    const XmlElement *group = withClass(*root, "g", "board");
+    ASSERT_TRUE(group);
+    const std::vector<double> matrix = numbers(group->attribute("transform"));
+    ASSERT_EQ(matrix.size(), 6u);
+    EXPECT_EQ(std::vector<double>(matrix.begin(), matrix.begin() + 5),
+              (std::vector<double>{1, 0, 0, -1, 0}));
+    EXPECT_DOUBLE_EQ(matrix[5] - 800, view[1] + view[3] - margin);
+}
+
+TEST(DrillMapSvg, AnUnsizedHoleIsACrossNeverACircle) {
+    const BoardDrill board = testing::fixtureBoard();
+    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    ASSERT_TRUE(root);
+    const XmlElement *cross = withClass(*root, "path", "unsized");
+    ASSERT_TRUE(cross);
+    const std::vector<double> d = numbers(cross->attribute("d"));
+    ASSERT_EQ(d.size(), 8u); // two strokes
+    EXPECT_DOUBLE_EQ((d[0] + d[2]) / 2, 2000);
+    EXPECT_DOUBLE_EQ((d[1] + d[3]) / 2, 1200);
+    EXPECT_DOUBLE_EQ((d[4] + d[6]) / 2, 2000);
+    EXPECT_DOUBLE_EQ((d[5] + d[7]) / 2, 1200);
+    EXPECT_GT(d[2] - d[0], 0);
+    for (const XmlElement *circle : root->all("circle"))
+        EXPECT_FALSE(circle->attribute("cx") == "2000" && circle->attribute("cy") == "1200");
+}
+
+TEST(DrillMapSvg, WarningsAreMarkersWithTheirTextAsTitle) {
+    const BoardDrill board = testing::fixtureBoard();
+    DrillPlan plan = testing::fixturePlan(board);
+    plan.findings.push_back({FindingKind::DrilledTwice, 1500, 1500,
+                             "drilled twice at 1500, 1500 <via & pad \"R\xE9\">"});
+    const auto root = parse(DrillMapSvg(board, plan));
+    ASSERT_TRUE(root);
+    std::vector<std::string> titles;
+    for (const XmlElement *marker : root->all("path"))
+        if (marker->attribute("class") == "warning") {
+            ASSERT_EQ(marker->children.size(), 1u);
+            titles.push_back(marker->children[0]->text);
+        }
+    EXPECT_EQ(titles, (std::vector<std::string>{"hole without a usable size at 2000, 1200",
+                                                "drilled twice at 1500, 1500 <via & pad "
+                                                "\"R\xC3\xA9\">"}));
+}
+
+TEST(DrillMapSvg, TheLegendNamesEachToolWithItsDiameterAndCount) {
+    const BoardDrill board = testing::fixtureBoard();
+    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    ASSERT_TRUE(root);
+    const XmlElement *legend = withClass(*root, "g", "legend");
+    ASSERT_TRUE(legend);
+    std::vector<std::string> texts;
+    for (const XmlElement *text : legend->all("text"))
+        texts.push_back(text->text);
+    const std::vector<std::string> firstRow{"T01", "20.0", "0.508", "2"};
+    const std::vector<std::string> lastRow{"T03", "40.0", "1.016", "2"};
+    const std::vector<std::string> unsized{"unsized", "", "", "1"};
+    for (const auto &row : {firstRow, lastRow, unsized})
+        EXPECT_NE(std::search(texts.begin(), texts.end(), row.begin(), row.end()), texts.end())
+            << row[0];
+    EXPECT_EQ(texts.front(), "fixture.pcb");
+}
+
+TEST(DrillMapSvg, TheDrillingPathIsOneLinePerToolInTheShortestOrder) {
+    const BoardDrill board = testing::fixtureBoard();
+    const DrillPlan plan = testing::fixturePlan(board, DrillOrder::Shortest);
+    EXPECT_EQ(parse(DrillMapSvg(board, plan))->all("polyline").size(), 0u);
+
+    const auto root = parse(DrillMapSvg(board, plan, {.drillingPath = true}));
+    ASSERT_TRUE(root);
+    const auto lines = root->all("polyline");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(numbers(lines[2]->attribute("points")),
+              (std::vector<double>{1300, 1600, 1200, 1000}));
+    EXPECT_EQ(lines[2]->attribute("stroke"), toolColour(2).hex);
+}
+
+TEST(DrillMapSvg, ABoardWithoutHolesIsStillAMap) {
+    BoardDrill board;
+    board.boardName = "empty.pcb";
+    const auto root = parse(DrillMapSvg(board, DrillPlan{}));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->all("circle").empty());
+    const XmlElement *map = withClass(*root, "svg", "map");
+    ASSERT_TRUE(map);
+    const auto view = numbers(map->attribute("viewBox"));
+    ASSERT_EQ(view.size(), 4u);
+    EXPECT_GT(view[2], 0);
+    EXPECT_GT(view[3], 0);
+}
+
+TEST(DrillMapSvg, WritingReplacesTheFileWholeOrLeavesItAsItWas) {
+    testing::ScratchDir dir;
+    const BoardDrill board = testing::fixtureBoard();
+    const DrillPlan plan = testing::fixturePlan(board);
+    const std::string path = dir.write("fixture.svg", "old");
+    ASSERT_TRUE(WriteDrillMapSvg(path, board, plan).ok());
+    EXPECT_EQ(testing::readAll(path), DrillMapSvg(board, plan));
+
+    const std::string missing = dir.file("no-such-dir/fixture.svg");
+    const Status failed = WriteDrillMapSvg(missing, board, plan);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find(missing), std::string::npos);
+}
+
+TEST(SvgWriter, EscapesTextAndMakesItUtf8) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a<b>&c", "a&lt;b&gt;&amp;c"},
+        {"\"q\" 'a'", "&quot;q&quot; &apos;a&apos;"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},       // UTF-8 stays
+        {"R\xE9sistor", "R\xC3\xA9sistor"},   // Latin-1 becomes UTF-8
+        {"\xE2\x82", "\xC3\xA2\xEF\xBF\xBD"}, // a cut sequence is not passed on
+        {std::string("bell\x07", 5), "bell\xEF\xBF\xBD"},
+        {"tab\tline\n", "tab&#9;line&#10;"},
+    };
+    for (const auto &c : cases) {
+        std::string out;
+        appendEscaped(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST(SvgWriter, ClosesWhatItOpenedAndWritesPlainNumbers) {
+    SvgWriter svg;
+    svg.open("svg", {{"a", "1"}});
+    svg.open("g");
+    svg.textElement("title", "x<y");
+    const std::string text = svg.finish();
+    EXPECT_NE(text.find("<title>x&lt;y</title>\n</g>\n</svg>\n"), std::string::npos);
+    EXPECT_TRUE(parse(text));
+
+    const struct {
+        double value;
+        int decimals;
+        std::string text;
+    } numbersCases[] = {{12.5, 3, "12.5"}, {1200, 3, "1200"},     {-3.25, 3, "-3.25"},
+                        {-0.0001, 3, "0"}, {2.0 / 3, 3, "0.667"}, {100000, 3, "100000"}};
+    for (const auto &c : numbersCases)
+        EXPECT_EQ(svgNumber(c.value, c.decimals), c.text) << c.value;
+}
+
+} // namespace
+} // namespace vesk
