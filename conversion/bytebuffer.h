@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace vesk {
 
@@ -15,6 +16,15 @@ class ByteBuffer {
 public:
     explicit ByteBuffer(std::size_t size = 0)
         : m_bytes(std::make_unique_for_overwrite<char[]>(size)), m_size(size) {}
+    // A buffer moved from is empty, so that whoever goes on using it grows it
+    // first instead of writing where its bytes were.
+    ByteBuffer(ByteBuffer &&other) noexcept
+        : m_bytes(std::move(other.m_bytes)), m_size(std::exchange(other.m_size, 0)) {}
+    ByteBuffer &operator=(ByteBuffer &&other) noexcept {
+        m_bytes = std::move(other.m_bytes);
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
 
     char *data() { return m_bytes.get(); }
     const char *data() const { return m_bytes.get(); }
@@ -26,7 +36,8 @@ public:
             return;
         size = std::max(size, 2 * m_size);
         auto bigger = std::make_unique_for_overwrite<char[]>(size);
-        std::memcpy(bigger.get(), m_bytes.get(), std::min(keep, m_size));
+        if (const std::size_t kept = std::min(keep, m_size); kept > 0)
+            std::memcpy(bigger.get(), m_bytes.get(), kept);
         m_bytes = std::move(bigger);
         m_size = size;
     }
@@ -58,8 +69,13 @@ public:
 protected:
     explicit BufferedOutput(std::size_t size) : m_buffer(size) {}
     ~BufferedOutput() = default;
-    BufferedOutput(BufferedOutput &&) = default;
-    BufferedOutput &operator=(BufferedOutput &&) = default;
+    BufferedOutput(BufferedOutput &&other) noexcept
+        : m_buffer(std::move(other.m_buffer)), m_used(std::exchange(other.m_used, 0)) {}
+    BufferedOutput &operator=(BufferedOutput &&other) noexcept {
+        m_buffer = std::move(other.m_buffer);
+        m_used = std::exchange(other.m_used, 0);
+        return *this;
+    }
 
     // Hands on the bytes buffered so far and empties the buffer.
     virtual void flush() = 0;

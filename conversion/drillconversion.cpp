@@ -359,7 +359,7 @@ void scanParts(const std::string &path, const std::vector<std::uint64_t> &starts
             // A point line and its entry take about a quarter of the board.
             const auto bytes = static_cast<std::size_t>(end - begin);
             part.points.reserve(bytes / 4);
-            part.list.reserve(bytes / 48, bytes / 4);
+            part.list.reserve(bytes / 48);
             part.outcome = scanRecords(*reader.value(), part.points, part.list);
             if (part.list.count() > 0)
                 (void)part.list.entry(0); // sorts it here, on this thread

@@ -8,51 +8,34 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace vesk {
 
 namespace {
 
-inline unsigned char folded(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+std::uint64_t bigEndian(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(word);
+    return word;
 }
 
-std::uint64_t prefixOf(std::string_view text) {
-    std::uint64_t prefix = 0;
-    if (text.size() >= 8) {
-        std::memcpy(&prefix, text.data(), 8);
-        if constexpr (std::endian::native == std::endian::little) {
-            prefix = ((prefix & 0x00000000ffffffffu) << 32) | (prefix >> 32);
-            prefix =
-                ((prefix & 0x0000ffff0000ffffu) << 16) | ((prefix >> 16) & 0x0000ffff0000ffffu);
-            prefix = ((prefix & 0x00ff00ff00ff00ffu) << 8) | ((prefix >> 8) & 0x00ff00ff00ff00ffu);
-        }
-        // Fold A to Z to lower case in all eight bytes at once.
-        constexpr std::uint64_t Ones = 0x0101010101010101u;
-        const std::uint64_t low7 = prefix & (0x7f * Ones);
-        const std::uint64_t atLeastA = low7 + (0x80 - 'A') * Ones;
-        const std::uint64_t aboveZ = low7 + (0x7f - 'Z') * Ones;
-        const std::uint64_t upper = (atLeastA ^ aboveZ) & ~prefix & (0x80 * Ones);
-        return prefix | (upper >> 2);
-    }
-    for (std::size_t i = 0; i < text.size(); ++i)
-        prefix |= std::uint64_t(folded(text[i])) << (56 - 8 * i);
-    return prefix;
+// Eight bytes from bytes, read as a big-endian number.
+std::uint64_t loadBigEndian(const char *bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    return bigEndian(word);
 }
 
-// Compares from byte `from` on; the bytes before it are known to be equal.
-bool lessFrom(std::string_view a, std::string_view b, std::size_t from) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = from; i < n; ++i) {
-        const unsigned char ca = folded(a[i]);
-        const unsigned char cb = folded(b[i]);
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
+void storeBigEndian(char *bytes, std::uint64_t word) {
+    word = bigEndian(word);
+    std::memcpy(bytes, &word, 8);
 }
+
+// Set in every byte that may fold: letters, and whatever else has bit 0x40.
+// Digits, signs, points and blanks never do.
+constexpr std::uint64_t MayFold = 0x4040404040404040u;
 
 } // namespace
 
@@ -67,24 +50,78 @@ int SortedList::compareFrom(std::string_view a, std::string_view b, std::size_t 
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+std::string_view SortedList::text(const Key &key, char (&scratch)[16]) const {
+    if (isLong(key)) {
+        const Span span = m_spans[(key.low >> 8) & 0xffffffffu];
+        return {m_arena.data() + span.offset, span.length};
+    }
+    storeBigEndian(scratch, key.high);
+    storeBigEndian(scratch + 8, key.low);
+    return {scratch, static_cast<std::size_t>(key.low & 0xff)};
+}
+
 bool SortedList::add(std::string_view entry) {
-    const std::size_t at = m_arenaUsed;
-    if (at + entry.size() > UINT32_MAX)
+    const std::size_t n = entry.size();
+    if (m_bytes + n > UINT32_MAX)
         return false;
-    m_slots.push_back({prefixOf(entry), static_cast<std::uint32_t>(at),
-                       static_cast<std::uint32_t>(entry.size())});
+    if (n > ShortSize)
+        return addLong(entry);
+    Key key{0, 0};
+    if (n >= 8) {
+        key.high = loadBigEndian(entry.data());
+        // Bytes 8 on, read as the last eight bytes of the entry with the ones
+        // before them shifted out.
+        if (n > 8)
+            key.low = loadBigEndian(entry.data() + n - 8) << (8 * (16 - n));
+    } else {
+        char start[8] = {};
+        std::memcpy(start, entry.data(), n);
+        key.high = loadBigEndian(start);
+    }
+    if (((key.high | key.low) & MayFold) != 0)
+        return addLong(entry);
+    key.low |= n;
+    m_keys.push_back(key);
+    m_bytes += n;
+    m_sorted = m_keys.size() <= 1;
+    return true;
+}
+
+bool SortedList::addLong(std::string_view entry) {
+    const std::size_t at = m_arenaUsed;
     if (m_arena.size() - at < entry.size())
         m_arena.grow(at + entry.size() + 4096, at);
     copyBytes(m_arena.data() + at, entry);
     m_arenaUsed = at + entry.size();
-    m_sorted = m_slots.size() <= 1;
+    Key key{0, 0};
+    const std::size_t start = std::min(entry.size(), LongKeyBytes);
+    for (std::size_t i = 0; i < start; ++i) {
+        const std::uint64_t byte = folded(entry[i]);
+        if (i < 8)
+            key.high |= byte << (56 - 8 * i);
+        else
+            key.low |= byte << (56 - 8 * (i - 8));
+    }
+    key.low |= (std::uint64_t(m_spans.size()) << 8) | LongMark;
+    m_spans.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(entry.size())});
+    m_keys.push_back(key);
+    m_bytes += entry.size();
+    m_sorted = m_keys.size() <= 1;
     return true;
+}
+
+std::string_view SortedList::entry(std::size_t index) {
+    if (!m_runs.empty())
+        mergeRuns();
+    if (!m_sorted)
+        sort();
+    return text(m_keys[index], m_entry);
 }
 
 void SortedList::adopt(SortedList &&other) {
     if (!other.m_runs.empty())
         other.mergeRuns();
-    if (other.m_slots.empty())
+    if (other.m_keys.empty())
         return;
     m_runs.push_back(std::move(other));
     other.clear();
@@ -107,90 +144,86 @@ std::vector<SortedList *> SortedList::allLists() {
 }
 
 std::size_t SortedList::count() const {
-    std::size_t total = m_slots.size();
+    std::size_t total = m_keys.size();
     for (const SortedList &run : m_runs)
-        total += run.m_slots.size();
+        total += run.m_keys.size();
     return total;
 }
 
 void SortedList::mergeRuns() {
     SortedList merged;
-    merged.reserve(count(), m_arenaUsed);
+    merged.reserve(count());
     forEachInOrder([&merged](std::string_view entry) { merged.add(entry); });
     merged.m_sorted = true;
     *this = std::move(merged);
 }
 
-void SortedList::reserve(std::size_t entries, std::size_t bytes) {
-    m_slots.reserve(entries);
-    m_arena.grow(bytes, m_arenaUsed);
+void SortedList::reserve(std::size_t entries) {
+    m_keys.reserve(entries);
 }
 
 void SortedList::clear() {
     m_runs.clear();
-    m_slots.clear();
+    m_keys.clear();
+    m_spans.clear();
     m_arenaUsed = 0;
+    m_bytes = 0;
     m_sorted = true;
 }
 
-// A stable least-significant-byte-first radix sort over the eight-byte
-// prefixes, then a comparison sort inside each run of equal prefixes, which
-// is short for coordinates.
+// A stable least-significant-byte-first radix sort over the keys' first eight
+// bytes, then a comparison sort inside each run of equal ones, which is short
+// for coordinates.
 void SortedList::sort() {
     m_sorted = true;
-    const std::size_t n = m_slots.size();
-    const auto byRest = [this](const Slot &a, const Slot &b) {
-        return lessFrom(text(a), text(b), 8);
+    const std::size_t n = m_keys.size();
+    // Equal texts in short keys are equal bytes, whose order cannot show;
+    // equal long ones keep the order of their spans, which is that of
+    // insertion.
+    const auto before = [this](const Key &a, const Key &b) {
+        const int order = compare(*this, a, *this, b);
+        return order != 0 ? order < 0 : a.low < b.low;
     };
     if (n < 64) {
-        std::stable_sort(m_slots.begin(), m_slots.end(), [&](const Slot &a, const Slot &b) {
-            return a.prefix != b.prefix ? a.prefix < b.prefix : byRest(a, b);
-        });
+        std::sort(m_keys.begin(), m_keys.end(), before);
         return;
     }
     std::vector<std::array<std::size_t, 256>> counts(8);
-    for (const Slot &slot : m_slots) {
+    for (const Key &key : m_keys) {
         for (int b = 0; b < 8; ++b)
-            ++counts[b][(slot.prefix >> (8 * b)) & 0xff];
+            ++counts[b][(key.high >> (8 * b)) & 0xff];
     }
-    const auto spare = std::make_unique_for_overwrite<Slot[]>(n);
-    Slot *from = m_slots.data();
-    Slot *to = spare.get();
+    const auto spare = std::make_unique_for_overwrite<Key[]>(n);
+    Key *from = m_keys.data();
+    Key *to = spare.get();
     for (int b = 0; b < 8; ++b) {
         auto &count = counts[b];
         if (std::find(count.begin(), count.end(), n) != count.end())
-            continue; // every prefix has the same byte here
+            continue; // every key has the same byte here
         std::size_t start = 0;
         for (std::size_t &c : count)
             start += std::exchange(c, start);
         for (std::size_t i = 0; i < n; ++i)
-            to[count[(from[i].prefix >> (8 * b)) & 0xff]++] = from[i];
+            to[count[(from[i].high >> (8 * b)) & 0xff]++] = from[i];
         std::swap(from, to);
     }
-    if (from != m_slots.data())
-        std::copy(from, from + n, m_slots.data());
+    if (from != m_keys.data())
+        std::copy(from, from + n, m_keys.data());
 
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && m_slots[j].prefix == m_slots[i].prefix)
+        while (j < n && m_keys[j].high == m_keys[i].high)
             ++j;
-        // Within a run the radix passes kept the order of insertion, which is
-        // that of the offsets: the offset settles ties, so an unstable sort
-        // with no buffer to allocate keeps equal entries in their order.
-        const auto before = [this](const Slot &a, const Slot &b) {
-            const int order = compareFrom(text(a), text(b), 8);
-            return order != 0 ? order < 0 : a.offset < b.offset;
-        };
         if (j - i > 32) {
-            std::sort(m_slots.begin() + std::ptrdiff_t(i), m_slots.begin() + std::ptrdiff_t(j),
+            std::sort(m_keys.begin() + std::ptrdiff_t(i), m_keys.begin() + std::ptrdiff_t(j),
                       before);
         } else {
             for (std::size_t k = i + 1; k < j; ++k) {
-                const Slot moving = m_slots[k];
-                std::size_t to = k;
-                for (; to > i && before(moving, m_slots[to - 1]); --to)
-                    m_slots[to] = m_slots[to - 1];
-                m_slots[to] = moving;
+                const Key moving = m_keys[k];
+                std::size_t at = k;
+                for (; at > i && before(moving, m_keys[at - 1]); --at)
+                    m_keys[at] = m_keys[at - 1];
+                m_keys[at] = moving;
             }
         }
         i = j;

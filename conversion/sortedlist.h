@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -18,24 +17,33 @@ namespace vesk {
 // they were added. It holds any number of entries; they are ordered once,
 // when first read back, which gives the same order as inserting each at its
 // place but costs O(n log n) instead of O(n^2).
+//
+// Each entry is held in a 16-byte key that is sorted and merged alone. A
+// point's entry (digits, signs, points and blanks, up to 15 bytes) lives in
+// its key whole; only longer entries, and entries with letters, keep their
+// text in an arena beside the keys.
 class SortedList {
 public:
+    // The one case rule of the order: A to Z compare as a to z.
+    static constexpr unsigned char folded(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    }
+    // Below, equal to or above zero as a comes before, with or after b, the
+    // first from bytes being known to be equal.
+    static int compareFrom(std::string_view a, std::string_view b, std::size_t from);
+
     // False, adding nothing, once the entries fill 4 GiB.
     bool add(std::string_view entry);
     std::size_t count() const;
-    // The entry at index in sorted order, from 0.
-    std::string_view entry(std::size_t index) {
-        if (!m_runs.empty())
-            mergeRuns();
-        if (!m_sorted)
-            sort();
-        return text(m_slots[index]);
-    }
+    // The entry at index in sorted order, from 0; the text stays valid until
+    // the next call.
+    std::string_view entry(std::size_t index);
     void clear();
     // Takes over every entry of other, as if each had been added after this
-    // list's own, in other's order. Other may have been sorted already (on
-    // another thread): the two are then merged as they are read, not sorted
-    // again.
+    // list's own, in other's order, and leaves other empty. Other may have
+    // been sorted already (on another thread): the two are then merged as
+    // they are read, not sorted again.
     void adopt(SortedList &&other);
 
     // Calls visit with every entry in sorted order; faster than entry() for
@@ -51,18 +59,30 @@ public:
     template <typename Measure, typename Ready, typename Visit>
     std::size_t forEachInOrderInPieces(std::size_t pieces, Measure measure, Ready ready,
                                        Visit visit);
-    void reserve(std::size_t entries, std::size_t bytes);
-
-    // Below, equal to or above zero as a comes before, with or after b, the
-    // first from bytes being known to be equal.
-    static int compareFrom(std::string_view a, std::string_view b, std::size_t from);
+    void reserve(std::size_t entries);
 
 private:
-    struct Slot {
-        std::uint64_t prefix; // first eight folded bytes, big-endian, zero-padded
+    // An entry's first bytes, big-endian, zero-padded, so that keys compare
+    // as their texts do. In a short key, bytes 0 to 14 are the entry itself
+    // and the last byte its length. In a long key the first eleven bytes are
+    // the folded start of the text, then the index of its span in the arena
+    // and the mark LongMark.
+    struct Key {
+        std::uint64_t high;
+        std::uint64_t low;
+    };
+    struct Span {
         std::uint32_t offset;
         std::uint32_t length;
     };
+    static constexpr std::uint64_t LongMark = 0xff;
+    static constexpr std::size_t ShortSize = 15;
+    static constexpr std::size_t LongKeyBytes = 11;
+    static bool isLong(const Key &key) { return (key.low & 0xff) == LongMark; }
+    // The text of key; a short key's is spelt out into scratch.
+    std::string_view text(const Key &key, char (&scratch)[16]) const;
+    static int compare(const SortedList &la, const Key &a, const SortedList &lb, const Key &b);
+    bool addLong(std::string_view entry);
     void sort();
     void sortAll();
     void mergeRuns();
@@ -71,16 +91,31 @@ private:
     template <typename Visit>
     static void merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                       const std::vector<std::size_t> &end, Visit visit);
-    std::string_view text(const Slot &slot) const {
-        return {m_arena.data() + slot.offset, slot.length};
-    }
 
-    ByteBuffer m_arena; // every entry, back to back
+    std::vector<Key> m_keys;
+    ByteBuffer m_arena; // the texts of long entries, back to back
     std::size_t m_arenaUsed = 0;
-    std::vector<Slot> m_slots;
+    std::vector<Span> m_spans; // long entries, in the order they came
+    std::size_t m_bytes = 0;   // of all entries
     bool m_sorted = true;
     std::vector<SortedList> m_runs; // adopted lists, in the order they came
+    char m_entry[16];               // entry()'s spelt-out text
 };
+
+inline int SortedList::compare(const SortedList &la, const Key &a, const SortedList &lb,
+                               const Key &b) {
+    if (a.high != b.high)
+        return a.high < b.high ? -1 : 1;
+    if (!isLong(a) && !isLong(b))
+        return a.low < b.low ? -1 : (a.low > b.low ? 1 : 0);
+    const std::uint64_t aStart = a.low >> 40;
+    const std::uint64_t bStart = b.low >> 40;
+    if (aStart != bStart)
+        return aStart < bStart ? -1 : 1;
+    char aScratch[16];
+    char bScratch[16];
+    return compareFrom(la.text(a, aScratch), lb.text(b, bScratch), LongKeyBytes);
+}
 
 template <typename Visit>
 void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
@@ -88,11 +123,8 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
     // A binary heap of the lists' heads; of equal entries the one from the
     // earlier list comes first, so the order stays that of insertion.
     const auto before = [&](std::size_t i, std::size_t j) {
-        const Slot &a = lists[i]->m_slots[next[i]];
-        const Slot &b = lists[j]->m_slots[next[j]];
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int order = compareFrom(lists[i]->text(a), lists[j]->text(b), 8);
+        const int order =
+            compare(*lists[i], lists[i]->m_keys[next[i]], *lists[j], lists[j]->m_keys[next[j]]);
         return order != 0 ? order < 0 : i < j;
     };
     std::vector<std::size_t> heap;
@@ -115,9 +147,10 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
     };
     for (std::size_t i = heap.size(); i-- > 0;)
         siftDown(i);
+    char scratch[16];
     while (!heap.empty()) {
         const std::size_t top = heap.front();
-        visit(lists[top]->text(lists[top]->m_slots[next[top]++]));
+        visit(lists[top]->text(lists[top]->m_keys[next[top]++], scratch));
         if (next[top] == end[top]) {
             heap.front() = heap.back();
             heap.pop_back();
@@ -130,14 +163,15 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
 template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
     sortAll();
     if (m_runs.empty()) {
-        for (const Slot &slot : m_slots)
-            visit(text(slot));
+        char scratch[16];
+        for (const Key &key : m_keys)
+            visit(text(key, scratch));
         return;
     }
     const std::vector<SortedList *> lists = allLists();
     std::vector<std::size_t> end;
     for (const SortedList *list : lists)
-        end.push_back(list->m_slots.size());
+        end.push_back(list->m_keys.size());
     merge(lists, std::vector<std::size_t>(lists.size(), 0), end, visit);
 }
 
@@ -146,16 +180,16 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
                                                Visit visit) {
     sortAll();
     const std::vector<SortedList *> lists = allLists();
-    // Cut where the prefix changes, at prefixes taken from the longest list,
-    // so that entries that compare by more than their prefix share a piece.
+    // Cut where the first eight bytes change, at keys taken from the longest
+    // list, so that entries that compare by more than those share a piece.
     const SortedList *longest = lists.front();
     for (const SortedList *list : lists) {
-        if (list->m_slots.size() > longest->m_slots.size())
+        if (list->m_keys.size() > longest->m_keys.size())
             longest = list;
     }
     std::vector<std::uint64_t> cuts;
-    for (std::size_t k = 1; k < pieces && !longest->m_slots.empty(); ++k) {
-        const std::uint64_t cut = longest->m_slots[k * longest->m_slots.size() / pieces].prefix;
+    for (std::size_t k = 1; k < pieces && !longest->m_keys.empty(); ++k) {
+        const std::uint64_t cut = longest->m_keys[k * longest->m_keys.size() / pieces].high;
         if (cut > 0 && (cuts.empty() || cut > cuts.back()))
             cuts.push_back(cut);
     }
@@ -166,15 +200,15 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
         std::vector<std::size_t> at;
         for (const SortedList *list : lists) {
             const auto found = std::lower_bound(
-                list->m_slots.begin(), list->m_slots.end(), cut,
-                [](const Slot &slot, std::uint64_t prefix) { return slot.prefix < prefix; });
-            at.push_back(static_cast<std::size_t>(found - list->m_slots.begin()));
+                list->m_keys.begin(), list->m_keys.end(), cut,
+                [](const Key &key, std::uint64_t high) { return key.high < high; });
+            at.push_back(static_cast<std::size_t>(found - list->m_keys.begin()));
         }
         bounds.push_back(std::move(at));
     }
     std::vector<std::size_t> ends;
     for (const SortedList *list : lists)
-        ends.push_back(list->m_slots.size());
+        ends.push_back(list->m_keys.size());
     bounds.push_back(ends);
     const std::size_t count = bounds.size() - 1;
     const auto eachPiece = [count](auto work) {
@@ -185,9 +219,10 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
             thread.join();
     };
     eachPiece([&](std::size_t k) {
+        char scratch[16];
         for (std::size_t i = 0; i < lists.size(); ++i) {
             for (std::size_t at = bounds[k][i]; at < bounds[k + 1][i]; ++at)
-                measure(k, lists[i]->text(lists[i]->m_slots[at]));
+                measure(k, lists[i]->text(lists[i]->m_keys[at], scratch));
         }
     });
     if (!ready(count))
