@@ -3,7 +3,8 @@
 #
 # Makes the .deb with CPACK from CPACK_CONFIG into a temporary folder, unpacks
 # it with dpkg -x and checks its control fields, its files and that the
-# unpacked vesk-drill runs and converts a board. HAS_WINDOW is 1 when the
+# unpacked vesk-drill runs and converts a board; lintian, where it is
+# installed, must find no error and no warning. HAS_WINDOW is 1 when the
 # build tree has the window program, which the package must then hold too.
 set -eu
 
@@ -31,6 +32,16 @@ echo "package: $(basename "$deb"), $(wc -c <"$deb") bytes"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = veskhandler ] || fail "Package is '$(field Package)', not veskhandler"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+maintainer=$(field Maintainer)
+case $maintainer in
+*?" <"?*@?*">") ;;
+*) fail "Maintainer '$maintainer' is not of the form 'Name <address>'" ;;
+esac
+# Built without the window, the package must not promise it.
+description=$(field Description)
+if [ "$has_window" = 0 ] && printf '%s\n' "$description" | grep -qi 'veskhandler\|window'; then
+    fail "the converter-only package's description speaks of the window program: $description"
+fi
 depends=$(field Depends)
 echo "Depends: $depends"
 dpkg-deb -I "$deb" | grep -q '^ Depends: ' || fail "dpkg-deb -I shows no Depends"
@@ -49,9 +60,11 @@ dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -v '^\./usr/' | grep -v '^\./$' 
     fail "files outside /usr: $(cat "$work/outside")"
 dpkg -x "$deb" "$work/root"
 root=$work/root/usr
-files="bin/vesk-drill share/man/man1/vesk-drill.1"
+files="bin/vesk-drill share/man/man1/vesk-drill.1.gz"
+files="$files share/doc/veskhandler/copyright share/doc/veskhandler/changelog.gz"
 if [ "$has_window" = 1 ]; then
-    files="$files bin/veskhandler share/applications/veskhandler.desktop"
+    files="$files bin/veskhandler share/man/man1/veskhandler.1.gz"
+    files="$files share/applications/veskhandler.desktop"
     files="$files share/icons/hicolor/scalable/apps/veskhandler.svg"
 fi
 for file in $files; do
@@ -89,10 +102,27 @@ else
     echo "SKIP: desktop-file-validate is not installed (package desktop-file-utils); desktop entry not validated"
 fi
 if command -v man >/dev/null 2>&1 && command -v groff >/dev/null 2>&1; then
-    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-        man --warnings -E UTF-8 -l -Tutf8 -Z "$root/share/man/man1/vesk-drill.1" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man page warnings: $warnings"
+    for page in "$root"/share/man/man1/*.1.gz; do
+        warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+            man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "warnings from $(basename "$page"): $warnings"
+    done
 else
-    echo "SKIP: man or groff is not installed; man page not checked"
+    echo "SKIP: man or groff is not installed; man pages not checked"
+fi
+# The copyright file in Debian's machine-readable form, naming the licence.
+copyright=$root/share/doc/veskhandler/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -q '^License: Expat$' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+gzip -t "$root/share/doc/veskhandler/changelog.gz" || fail "changelog.gz is not gzip data"
+
+# lintian, Debian's own check of a package.
+if command -v lintian >/dev/null 2>&1; then
+    # It warns on stderr when run as root, which CI does.
+    lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>"$work/lintian.err" ||
+        fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.err")"
+else
+    echo "SKIP: lintian is not installed; the package was not checked by lintian"
 fi
 echo "package test passed"
