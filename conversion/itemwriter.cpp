@@ -123,37 +123,6 @@ std::uint64_t ItemWriter::skipRegion(std::uint64_t size) {
     return offset;
 }
 
-Result<std::unique_ptr<ItemWriter::RegionWriter>>
-ItemWriter::openRegion(std::uint64_t offset) const {
-    std::ofstream stream;
-    stream.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    stream.open(m_temporary, std::ios::binary | std::ios::in | std::ios::out);
-    if (!stream || !stream.seekp(static_cast<std::streamoff>(offset)))
-        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + lastSystemReason()};
-    return std::make_unique<RegionWriter>(m_path, std::move(stream));
-}
-
-ItemWriter::RegionWriter::RegionWriter(std::string path, std::ofstream stream)
-    : BufferedOutput(std::size_t(1) << 18), m_path(std::move(path)), m_stream(std::move(stream)) {}
-
-void ItemWriter::RegionWriter::flush() {
-    if (m_used > 0 && !m_failed) {
-        m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
-        m_failed = !m_stream;
-    }
-    m_used = 0;
-}
-
-Status ItemWriter::RegionWriter::finish() {
-    errno = 0;
-    flush();
-    m_stream.close();
-    if (m_failed || m_stream.fail())
-        return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + lastSystemReason()};
-    return {};
-}
-
 Status ItemWriter::finishWriting() {
     if (!m_open || m_finished)
         return {};

@@ -47,12 +47,11 @@ public:
 
     // For writing parts of the output on several threads at once: leaves a
     // gap of size bytes after what was written so far, to be filled through
-    // openRegion(), and returns where it begins.
+    // the temporary file, and returns where it begins.
     std::uint64_t skipRegion(std::uint64_t size);
-    class RegionWriter;
-    Result<std::unique_ptr<RegionWriter>> openRegion(std::uint64_t offset) const;
 
     const std::string &path() const { return m_path; }
+    const std::filesystem::path &temporaryPath() const { return m_temporary; }
 
     static constexpr std::size_t FlushSize = std::size_t(1) << 20;
 
@@ -73,22 +72,6 @@ private:
     bool m_failed = false;
     bool m_open = true;
     bool m_finished = false; // written and closed, not yet in place
-};
-
-// Fills one gap of a writer's output, on a thread of its own.
-class ItemWriter::RegionWriter final : public BufferedOutput {
-public:
-    RegionWriter(std::string path, std::ofstream stream);
-    ~RegionWriter() = default;
-    // Everything written is in the file, or the reason why not.
-    Status finish();
-
-private:
-    void flush() override;
-
-    std::string m_path;
-    std::ofstream m_stream;
-    bool m_failed = false;
 };
 
 // The hidden name beside target under which a replacement is written.

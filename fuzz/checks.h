@@ -31,7 +31,7 @@ namespace vesk::fuzzcheck {
 // ItemReader reads through a buffer of this many bytes; a prefix of about
 // this length moves the buffer's refill into the fuzzed bytes.
 constexpr std::size_t ReaderChunk = std::size_t(1) << 20;
-// The conversion scans a board of this many bytes in parts at once.
+// The conversion scans a board of this many bytes in slices at once.
 constexpr std::size_t LargeBoard = std::size_t(9) << 20;
 
 struct ModelItem {
@@ -377,7 +377,7 @@ inline std::string leftoverFiles(const std::filesystem::path &dir,
 }
 
 // Makes a board of at least size bytes out of input, large enough that the
-// conversion scans it in parts at once: input's first line, filler lines,
+// conversion scans it in slices at once: input's first line, filler lines,
 // the rest of input placed across the middle, where the board is cut into
 // parts, and filler lines to the end. The model reads the same bytes, so the
 // filler need not keep input's meaning.

@@ -2,7 +2,7 @@
 // input either converts, with its three files as the model gives them, or
 // fails with an error naming the board and leaves every derived file as it
 // was. Built a second time as fuzz_largeboard, where each input becomes a
-// board large enough to be scanned in parts.
+// board large enough to be scanned in slices.
 
 #include "checks.h"
 

@@ -364,14 +364,14 @@ Status Veskform::convertSelectedBoard() {
     if (Status name = checkBoardFileName(directory, fileName); !name)
         return name;
     if (const Result<std::size_t> extracted =
-            ExtractDrillPoints(m_files, m_drillPaths, m_sortedList);
+            ExtractDrillPoints(m_files, m_drillPaths, m_sortedList, m_drillOutputs);
         !extracted)
         return extracted.error();
     return List1_Click();
 }
 
 Status Veskform::List1_Click() {
-    return SortAndFinish(m_files, m_drillPaths, m_sortedList);
+    return SortAndFinish(m_drillOutputs, m_drillPaths, m_sortedList);
 }
 
 void Veskform::showError(const Error &error, const QString &title) {

@@ -137,6 +137,8 @@ private:
     ComposedLine m_printerLine;
     // What the hidden List1 sorts with: the drill points of one conversion.
     SortedList m_sortedList;
+    // The files of the conversion under way, put in place as one set.
+    DrillOutputs m_drillOutputs{m_files};
     BrowserFormServices m_browserServices;
     QPointer<BrowserForm> m_browserForm;
 

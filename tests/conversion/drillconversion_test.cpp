@@ -1,4 +1,5 @@
 #include "conversion/drillconversion.h"
+#include "conversion/writtenform.h"
 #include "referenceconversion.h"
 #include "scratchdir.h"
 
@@ -150,6 +151,21 @@ TEST_F(Conversion, AnUnwritableDerivedFileChangesNoneOfTheOthers) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "board.fin"));
 }
 
+TEST_F(Conversion, AFailedConversionLeavesOtherFilesOfTheTableOpen) {
+    // Another's output, open in the same table, is neither put in place nor
+    // dropped by this conversion's failure or success.
+    ASSERT_TRUE(files.OpenForOutput(1, dir.file("other.txt")).ok());
+    ASSERT_TRUE(files.WriteItems(1, {TextValue{"kept"}}).ok());
+    dir.write("board.pcb", "PCB FILE 4\r\nCV\r\n1 x\r\nENDPCB\r\n");
+    EXPECT_FALSE(ConvertBoard(files, dir.str(), "board.pcb").ok());
+    dir.write("good.pcb", "PCB FILE 4\r\nCV\r\n1 2\r\nENDPCB\r\n");
+    EXPECT_TRUE(ConvertBoard(files, dir.str(), "good.pcb").ok());
+    EXPECT_EQ(files.openCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.txt")));
+    ASSERT_TRUE(files.CloseFile(1).ok());
+    EXPECT_EQ(readAll(dir.file("other.txt")), "kept\r\n");
+}
+
 TEST_F(Conversion, AMissingBoardIsAnErrorAndCreatesNothing) {
     const auto result = ConvertBoard(files, dir.str(), "absent.pcb");
     ASSERT_FALSE(result.ok());
@@ -191,6 +207,31 @@ TEST(DrillPaths, DerivedBesideTheBoardWithLowerCaseExtensions) {
     }
 }
 
+TEST(WrittenForm, SizesAreWhatTheWritersWrite) {
+    // The files are laid out in pieces from the sizes alone.
+    struct Case {
+        std::string_view entry, finalLines;
+    } cases[] = {{"1200  3400 ", " 1200 \r\n 3400 \r\n"},
+                 {"0 -5 ", " 0 \r\n-5 \r\n"},
+                 {"-7  0 ", "-7 \r\n 0 \r\n"},
+                 {"-12.5  99999999999999999999 ", "-12.5 \r\n 99999999999999999999 \r\n"}};
+    for (const Case &c : cases) {
+        char out[128];
+        const char *end = writeSortedLine(out, c.entry);
+        EXPECT_EQ(std::string_view(out, std::size_t(end - out)), std::string(c.entry) + "\r\n");
+        EXPECT_EQ(std::size_t(end - out), sortedLineSize(c.entry));
+        end = writeFinalLines(out, c.entry);
+        EXPECT_EQ(std::string_view(out, std::size_t(end - out)), c.finalLines);
+        EXPECT_EQ(std::size_t(end - out), finalLinesSize(c.entry));
+    }
+    char line[64];
+    const char *numbers = writePointNumbers(line, "-3", "4");
+    EXPECT_EQ(entryOfPointNumbers(line, numbers), "-3  4 ");
+    numbers = writePointNumbers(line, "3", "-4");
+    EXPECT_EQ(std::string_view(line, std::size_t(numbers - line)), " 3 -4 ");
+    EXPECT_EQ(entryOfPointNumbers(line, numbers), "3 -4 ");
+}
+
 TEST(SortedList, EveryExtractionStartsEmpty) {
     ScratchDir dir;
     FileTable files;
@@ -199,8 +240,9 @@ TEST(SortedList, EveryExtractionStartsEmpty) {
     dir.write("b.pcb", "PCB FILE 4\r\nCV\r\n5 6\r\nENDPCB\r\n");
     for (const char *name : {"a.pcb", "b.pcb"}) {
         const DrillPaths paths = DeriveDrillPaths(dir.str(), name);
-        ASSERT_TRUE(ExtractDrillPoints(files, paths, list).ok());
-        ASSERT_TRUE(SortAndFinish(files, paths, list).ok());
+        DrillOutputs outputs(files);
+        ASSERT_TRUE(ExtractDrillPoints(files, paths, list, outputs).ok());
+        ASSERT_TRUE(SortAndFinish(outputs, paths, list).ok());
         EXPECT_EQ(list.count(), 0u);
     }
     EXPECT_EQ(readAll(dir.file("b.srt")), "5  6 \r\n");
@@ -284,7 +326,7 @@ TEST(FastPath, GivesTheSameBytesAsThePlainConversion) {
         expectSameAsPlain(dir, randomBoard(seed, 1500), "seed " + std::to_string(seed));
 }
 
-// Boards large enough to be scanned in parts at once.
+// Boards large enough to be scanned in slices at once.
 TEST(FastPath, LargeBoardsGiveTheSameBytesAsThePlainConversion) {
     ScratchDir dir;
     for (const bool oneLineRecords : {true, false}) {

@@ -55,7 +55,7 @@ TEST_F(FuzzReplay, EveryBoardConvertsExactlyOrFailsLeavingOldFiles) {
             EXPECT_EQ(checkConversion(bytes, m_dir / "board", seedOldFiles), "")
                 << input << (seedOldFiles ? " over old derived files" : "");
         EXPECT_EQ(checkConversion(inflate(bytes, LargeBoard), m_dir / "board", false), "")
-            << input << " inflated to a board scanned in parts";
+            << input << " inflated to a board scanned in slices";
     }
 }
 

@@ -1,0 +1,198 @@
+#include "conversion/drilloutput.h"
+
+#include "conversion/threadcount.h"
+#include "conversion/writtenform.h"
+
+#include "base/nativepath.h"
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+// So many points are written out in pieces at once.
+constexpr std::size_t InPiecesFrom = 200000;
+
+// Fills one gap of a writer's temporary file, on a thread of its own.
+class RegionWriter final : public BufferedOutput {
+public:
+    static Result<std::unique_ptr<RegionWriter>> open(const ItemWriter &output,
+                                                      std::uint64_t offset) {
+        std::ofstream stream;
+        stream.rdbuf()->pubsetbuf(nullptr, 0);
+        errno = 0;
+        stream.open(output.temporaryPath(), std::ios::binary | std::ios::in | std::ios::out);
+        if (!stream || !stream.seekp(static_cast<std::streamoff>(offset)))
+            return Error{ErrorKind::WriteFailed,
+                         output.path() + ": cannot be written: " + lastSystemReason()};
+        return std::make_unique<RegionWriter>(output.path(), std::move(stream));
+    }
+    RegionWriter(std::string path, std::ofstream stream)
+        : BufferedOutput(std::size_t(1) << 18), m_path(std::move(path)),
+          m_stream(std::move(stream)) {}
+    ~RegionWriter() = default;
+
+    // Everything written is in the file, or the reason why not.
+    Status finish() {
+        errno = 0;
+        flush();
+        m_stream.close();
+        if (m_failed || m_stream.fail())
+            return Error{ErrorKind::WriteFailed,
+                         m_path + ": cannot be written: " + lastSystemReason()};
+        return {};
+    }
+
+private:
+    void flush() override {
+        if (m_used > 0 && !m_failed) {
+            m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
+            m_failed = !m_stream;
+        }
+        m_used = 0;
+    }
+
+    std::string m_path;
+    std::ofstream m_stream;
+    bool m_failed = false;
+};
+
+void writeEntry(std::string_view entry, BufferedOutput &sorted, BufferedOutput &final) {
+    sorted.wrote(writeSortedLine(sorted.room(sortedLineSize(entry)), entry));
+    final.wrote(writeFinalLines(final.room(finalLinesSize(entry)), entry));
+}
+
+// Each piece of the order is written straight to its place in the files, on
+// a thread of its own. A first round measures the pieces, so that every place
+// is known before writing begins.
+Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
+    const std::size_t threads = conversionThreadCount();
+    // A cache line each, so the threads' counting does not collide.
+    struct alignas(64) PieceSize {
+        std::uint64_t sorted = 0;
+        std::uint64_t final = 0;
+    };
+    std::vector<PieceSize> sizes(threads);
+    std::vector<std::unique_ptr<RegionWriter>> sortedRegions(threads);
+    std::vector<std::unique_ptr<RegionWriter>> finalRegions(threads);
+    Status opening;
+    const auto measure = [&](std::size_t piece, std::string_view entry) {
+        sizes[piece].sorted += sortedLineSize(entry);
+        sizes[piece].final += finalLinesSize(entry);
+    };
+    const auto ready = [&](std::size_t pieces) {
+        for (std::size_t piece = 0; piece < pieces && opening.ok(); ++piece) {
+            auto sortedRegion = RegionWriter::open(sorted, sorted.skipRegion(sizes[piece].sorted));
+            auto finalRegion = RegionWriter::open(drill, drill.skipRegion(sizes[piece].final));
+            if (!sortedRegion)
+                opening = sortedRegion.error();
+            else if (!finalRegion)
+                opening = finalRegion.error();
+            else {
+                sortedRegions[piece] = std::move(sortedRegion).value();
+                finalRegions[piece] = std::move(finalRegion).value();
+            }
+        }
+        return opening.ok();
+    };
+    const std::size_t pieces = list.forEachInOrderInPieces(
+        threads, measure, ready, [&](std::size_t piece, std::string_view entry) {
+            writeEntry(entry, *sortedRegions[piece], *finalRegions[piece]);
+        });
+    if (!opening)
+        return opening;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        for (RegionWriter *region : {sortedRegions[piece].get(), finalRegions[piece].get()}) {
+            if (Status finished = region->finish(); !finished)
+                return finished;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+DrillOutputs::DrillOutputs(DrillOutputs &&other) noexcept
+    : m_files(other.m_files), m_outputs(std::move(other.m_outputs)) {
+    other.m_outputs.clear();
+}
+
+DrillOutputs &DrillOutputs::operator=(DrillOutputs &&other) noexcept {
+    if (this != &other) {
+        abandon();
+        m_files = other.m_files;
+        m_outputs = std::move(other.m_outputs);
+        other.m_outputs.clear();
+    }
+    return *this;
+}
+
+Result<ItemWriter *> DrillOutputs::add(const std::string &path) {
+    const auto number = m_files->FreeFileNumber();
+    if (!number)
+        return number.error();
+    if (Status opened = m_files->OpenForOutput(number.value(), path); !opened)
+        return opened.error();
+    ItemWriter *writer = m_files->writer(number.value());
+    m_outputs.push_back({number.value(), writer});
+    return writer;
+}
+
+Status DrillOutputs::openPointFile(const std::string &txtPath) {
+    if (auto opened = add(txtPath); !opened)
+        return opened.error();
+    return {};
+}
+
+Status DrillOutputs::openSortedAndFinal(const std::string &srtPath, const std::string &finPath) {
+    for (const std::string *path : {&srtPath, &finPath}) {
+        if (auto opened = add(*path); !opened)
+            return opened.error();
+    }
+    return {};
+}
+
+Status DrillOutputs::writeSortedEntries(SortedList &list) {
+    ItemWriter &sorted = *m_outputs[SortedFile].writer;
+    ItemWriter &drill = *m_outputs[FinalFile].writer;
+    if (list.count() >= InPiecesFrom)
+        return writeInPieces(list, sorted, drill);
+    list.forEachInOrder([&](std::string_view entry) { writeEntry(entry, sorted, drill); });
+    return {};
+}
+
+Status DrillOutputs::commit() {
+    // All outputs are finished first, so that a failed write stops the set
+    // before any file has taken its place.
+    for (const Output &output : m_outputs) {
+        if (Status finished = output.writer->finishWriting(); !finished) {
+            abandon();
+            return finished;
+        }
+    }
+    for (const Output &output : m_outputs) {
+        if (Status placed = output.writer->commit(); !placed) {
+            abandon();
+            return placed;
+        }
+    }
+    Status closed;
+    for (const Output &output : m_outputs) {
+        if (Status status = m_files->CloseFile(output.number); !status && closed.ok())
+            closed = status;
+    }
+    m_outputs.clear();
+    return closed;
+}
+
+void DrillOutputs::abandon() {
+    for (const Output &output : m_outputs)
+        m_files->AbandonFile(output.number);
+    m_outputs.clear();
+}
+
+} // namespace vesk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "base/result.h"
+#include "conversion/filetable.h"
+#include "conversion/itemwriter.h"
+#include "conversion/sortedlist.h"
+
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+// The files one conversion writes, as one set: the point, sorted and final
+// files, and any further output added to the set. Each is open in the file
+// table under a number of its own until the set is committed, which puts
+// them all in place, or abandoned, which leaves every existing file as it
+// was. Files of the table that belong to others are never touched. A set
+// that is neither committed nor abandoned is abandoned when it goes.
+class DrillOutputs {
+public:
+    explicit DrillOutputs(FileTable &files) : m_files(&files) {}
+    ~DrillOutputs() { abandon(); }
+    DrillOutputs(DrillOutputs &&other) noexcept;
+    DrillOutputs &operator=(DrillOutputs &&other) noexcept;
+    DrillOutputs(const DrillOutputs &) = delete;
+    DrillOutputs &operator=(const DrillOutputs &) = delete;
+
+    // Opens one more output of the set, under the lowest free file number.
+    Result<ItemWriter *> add(const std::string &path);
+
+    // The point file comes first, then the sorted and final files.
+    Status openPointFile(const std::string &txtPath);
+    Status openSortedAndFinal(const std::string &srtPath, const std::string &finPath);
+    ItemWriter &points() { return *m_outputs[PointFile].writer; }
+
+    // Writes every entry of list, in sorted order, to the sorted and the final
+    // file: a large list in pieces at once, each straight to its place.
+    Status writeSortedEntries(SortedList &list);
+
+    // Puts every output of the set in place and closes them; on a failure
+    // none is put in place that was not already, and the rest are abandoned.
+    Status commit();
+    void abandon();
+
+    std::size_t size() const { return m_outputs.size(); }
+
+private:
+    enum Role : std::size_t { PointFile, SortedFile, FinalFile };
+    struct Output {
+        int number;
+        ItemWriter *writer;
+    };
+
+    FileTable *m_files;
+    std::vector<Output> m_outputs;
+};
+
+} // namespace vesk

@@ -1,0 +1,165 @@
+#include "conversion/partscan.h"
+
+#include "conversion/threadcount.h"
+
+#include "base/nativepath.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+// Boards this large are scanned in slices at once, one thread a slice.
+constexpr std::uint64_t SlicedFrom = std::uint64_t(8) << 20;
+constexpr std::uint64_t SliceSize = std::uint64_t(4) << 20;
+
+// Point lines gathered in memory, for a slice of the board scanned on its own.
+class SlicePoints final : public BufferedOutput {
+public:
+    SlicePoints() : BufferedOutput(0) {}
+    SlicePoints(SlicePoints &&) = default;
+    std::string_view bytes() const { return {m_buffer.data(), m_used}; }
+    // Room enough for about n bytes, so that the buffer need not be copied
+    // as it grows.
+    void reserve(std::size_t n) { m_buffer.grow(n, m_used); }
+
+private:
+    void flush() override {} // everything stays in memory
+};
+
+struct alignas(64) BoardSlice { // a cache line apart: each is filled by a thread of its own
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    SlicePoints points;
+    SortedList list;
+    ScanOutcome outcome;
+    bool opened = false;
+};
+
+// Where to cut the board into slices: each cut is the start of a line.
+std::vector<std::uint64_t> sliceStarts(const std::string &path, std::uint64_t size) {
+    std::vector<std::uint64_t> starts{0};
+    const std::uint64_t slices = std::min<std::uint64_t>(conversionThreadCount(), size / SliceSize);
+    if (slices < 2)
+        return starts;
+    std::ifstream in(toFsPath(path), std::ios::binary);
+    std::string probe(64 * 1024, '\0');
+    for (std::uint64_t i = 1; i < slices; ++i) {
+        const std::uint64_t at = size * i / slices;
+        if (!in.seekg(static_cast<std::streamoff>(at)))
+            break;
+        in.read(probe.data(), static_cast<std::streamsize>(probe.size()));
+        const std::string_view got(probe.data(), static_cast<std::size_t>(in.gcount()));
+        in.clear();
+        // Cut before a line that holds only a pad or via keyword: in any
+        // board as boards are written, no record is open there.
+        std::size_t line = got.find_first_of("\r\n");
+        while (line != std::string_view::npos && line + 1 < got.size()) {
+            line += (got[line] == '\r' && got[line + 1] == '\n') ? 2 : 1;
+            const std::size_t end = got.find_first_of("\r\n", line);
+            if (end == std::string_view::npos || end + 1 >= got.size())
+                break;
+            const std::string_view text = got.substr(line, end - line);
+            if (text == "CP" || text == "FP" || text == "CV" || text == "FV") {
+                if (at + line > starts.back())
+                    starts.push_back(at + line);
+                break;
+            }
+            line = end;
+        }
+    }
+    return starts;
+}
+
+void scanSlice(const std::string &path, BoardSlice &slice) {
+    auto reader = ItemReader::openRange(path, slice.begin, slice.end);
+    if (!reader)
+        return;
+    if (slice.begin == 0) {
+        ItemView header; // checked by the caller
+        (void)reader.value()->nextItem(header);
+    }
+    slice.opened = true;
+    // A point line and its entry take about a quarter of the board.
+    const auto bytes = static_cast<std::size_t>(slice.end - slice.begin);
+    slice.points.reserve(bytes / 4);
+    slice.list.reserve(bytes / 48);
+    slice.outcome = scanRecords(*reader.value(), slice.points, slice.list);
+    if (slice.list.count() > 0)
+        (void)slice.list.entry(0); // sorts it here, on this thread
+}
+
+// Scans every slice at once, each from the start of its line as if no record
+// were open there. A slice's result holds only where the slice before it
+// really ended outside a record, which stitch() checks.
+void scanSlices(const std::string &path, std::vector<BoardSlice> &slices) {
+    std::vector<std::thread> threads;
+    for (BoardSlice &slice : slices)
+        threads.emplace_back([&path, &slice] { scanSlice(path, slice); });
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// How many slices, from the first, make up the scan of one pass; 0 when the
+// slices cannot stand for it and the board must be scanned in one piece.
+std::size_t slicesToStitch(const std::vector<BoardSlice> &slices) {
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const ScanOutcome &o = slices[i].outcome;
+        const bool last = i + 1 == slices.size();
+        if (!slices[i].opened || (o.end == ScanOutcome::End::InsideRecord && !o.ctrlZ && !last))
+            return 0;
+        if (o.end != ScanOutcome::End::AtFileEnd || o.ctrlZ || last)
+            return i + 1;
+    }
+    return 0;
+}
+
+ScanOutcome stitch(std::vector<BoardSlice> &slices, std::size_t used, ItemWriter &points,
+                   SortedList &list) {
+    std::size_t lineBase = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+        BoardSlice &slice = slices[i];
+        points.writeRaw(slice.points.bytes());
+        count += slice.outcome.count;
+        list.adopt(std::move(slice.list));
+        if (i + 1 < used)
+            lineBase += slice.outcome.lines;
+    }
+    ScanOutcome outcome = std::move(slices[used - 1].outcome);
+    outcome.count = count;
+    outcome.shiftLines(lineBase);
+    return outcome;
+}
+
+} // namespace
+
+ScanOutcome scanBoard(ItemReader &board, ItemWriter &points, SortedList &list) {
+    std::error_code ec;
+    const std::string &path = board.path();
+    const std::uint64_t size = std::filesystem::file_size(toFsPath(path), ec);
+    if (!ec && size >= SlicedFrom) {
+        const std::vector<std::uint64_t> starts = sliceStarts(path, size);
+        if (starts.size() > 1) {
+            std::vector<BoardSlice> slices(starts.size());
+            for (std::size_t i = 0; i < starts.size(); ++i) {
+                slices[i].begin = starts[i];
+                slices[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
+            }
+            scanSlices(path, slices);
+            if (const std::size_t used = slicesToStitch(slices); used > 0)
+                return stitch(slices, used, points, list);
+        }
+    }
+    list.clear();
+    return scanRecords(board, points, list);
+}
+
+} // namespace vesk

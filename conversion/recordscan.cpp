@@ -1,0 +1,233 @@
+#include "conversion/recordscan.h"
+
+#include "conversion/writtenform.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace vesk {
+
+namespace {
+
+constexpr std::string_view Header = "PCB FILE 4";
+
+// A board's text for a message: at most 40 characters, control bytes
+// shown as \xNN so that a NUL or an escape sequence never reaches a terminal.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t Shown = 40;
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text.substr(0, Shown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            out += "\\x";
+            out += Hex[byte >> 4];
+            out += Hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > Shown)
+        out += "...";
+    out += '"';
+    return out;
+}
+
+// A number's plain form; most numbers in a board already stand in it.
+std::string_view plainNumber(const ItemView &item, std::string &scratch) {
+    const std::string_view number = item.text;
+    if (item.plain)
+        return number;
+    scratch.resize(number.size() + 1);
+    scratch.resize(normalizeNumber(number, scratch.data()));
+    return scratch;
+}
+
+bool matches(const ItemView &item, std::string_view text, std::string &scratch) {
+    switch (item.kind) {
+    case ItemKind::Text:
+        return item.text == text;
+    case ItemKind::Number:
+        return plainNumber(item, scratch) == text;
+    case ItemKind::Empty:
+        break;
+    }
+    return text.empty();
+}
+
+std::string describe(const ItemView &item) {
+    switch (item.kind) {
+    case ItemKind::Empty:
+        return "an empty item";
+    case ItemKind::Text:
+        return "the text " + quoted(item.text);
+    case ItemKind::Number:
+        break;
+    }
+    return "the number " + std::string(item.text);
+}
+
+// One coordinate field of a record, kept in its plain form while the rest of
+// the record is read.
+class Coordinate {
+public:
+    bool isNumber = false;
+    std::size_t line = 0;
+    std::string found; // what stood there instead of a number
+
+    void take(const ItemView &item, std::string &scratch) {
+        line = item.line;
+        isNumber = item.kind == ItemKind::Number;
+        if (!isNumber) {
+            found = describe(item);
+            return;
+        }
+        const std::string_view number = plainNumber(item, scratch);
+        m_size = number.size();
+        if (m_size <= sizeof m_short) {
+            copyBytes(m_short, number);
+        } else {
+            m_long.assign(number);
+        }
+    }
+    std::string_view plain() const {
+        return m_size <= sizeof m_short ? std::string_view(m_short, m_size) : m_long;
+    }
+
+private:
+    char m_short[32];
+    std::size_t m_size = 0;
+    std::string m_long;
+};
+
+// Equality with a keyword, compared in place rather than through a call.
+template <std::size_t N> bool isText(std::string_view text, const char (&keyword)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
+}
+
+std::string at(const std::string &path, std::size_t line) {
+    return path + ":" + std::to_string(line) + ": ";
+}
+
+} // namespace
+
+void ScanOutcome::shiftLines(std::size_t by) {
+    errorLine += by;
+    if (recordLine > 0)
+        recordLine += by;
+}
+
+Status checkHeader(ItemReader &board) {
+    ItemView header;
+    if (!board.nextItem(header))
+        return Error{ErrorKind::BadBoard,
+                     board.path() + ": the file is empty; it is not a \"PCB FILE 4\" board"};
+    std::string scratch;
+    if (!matches(header, Header, scratch))
+        return Error{ErrorKind::BadBoard, at(board.path(), header.line) +
+                                              "not a \"PCB FILE 4\" board: it begins with " +
+                                              describe(header)};
+    return {};
+}
+
+ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &list) {
+    ScanOutcome outcome;
+    std::string scratch;
+    Coordinate x;
+    Coordinate y;
+    const auto emit = [&]() -> bool {
+        const std::string_view xPlain = x.plain();
+        const std::string_view yPlain = y.plain();
+        char *const start = points.room(pointLineRoom(xPlain, yPlain));
+        char *const end = writePointNumbers(start, xPlain, yPlain);
+        if (!list.add(entryOfPointNumbers(start, end)))
+            return false;
+        points.wrote(writeLineEnd(end));
+        ++outcome.count;
+        return true;
+    };
+    const auto finish = [&](ScanOutcome::End end) {
+        outcome.end = end;
+        outcome.lines = board.line() - 1;
+        outcome.ctrlZ = board.endedByCtrlZ();
+        if (outcome.errorLine == 0)
+            outcome.errorLine = board.line();
+        return outcome;
+    };
+
+    // Outside a record only keywords count, and every keyword begins with
+    // one of these letters: lines without any are passed over unread.
+    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
+    ItemView item;
+    ItemView value;
+    for (;;) {
+        board.skipLinesWithout(keywordStarts);
+        if (!board.nextItem(item))
+            return finish(ScanOutcome::End::AtFileEnd);
+        if (item.kind != ItemKind::Text || item.text.size() > 6)
+            continue;
+        const std::string_view keyword = item.text;
+        if (isText(keyword, "ENDPCB"))
+            return finish(ScanOutcome::End::AtEndRecord);
+        const bool pad = isText(keyword, "CP") || isText(keyword, "FP");
+        const bool via = isText(keyword, "CV") || isText(keyword, "FV");
+        if (!pad && !via)
+            continue;
+        outcome.record =
+            pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
+        outcome.recordLine = item.line;
+        // x and y, then (for a pad) five fields passed over and the layer.
+        if (!board.nextItem(value))
+            return finish(ScanOutcome::End::InsideRecord);
+        x.take(value, scratch);
+        if (!board.nextItem(value))
+            return finish(ScanOutcome::End::InsideRecord);
+        y.take(value, scratch);
+        bool drilled = via;
+        if (pad) {
+            if (!board.skipItems(5) || !board.nextItem(value))
+                return finish(ScanOutcome::End::InsideRecord);
+            drilled =
+                value.plain ? value.text == std::string_view("13") : matches(value, "13", scratch);
+        }
+        if (!drilled)
+            continue;
+        if (!x.isNumber || !y.isNumber) {
+            const Coordinate &bad = x.isNumber ? y : x;
+            outcome.errorLine = bad.line;
+            outcome.coordinate = x.isNumber ? "y" : "x";
+            outcome.found = bad.found;
+            return finish(ScanOutcome::End::NotANumber);
+        }
+        if (!emit())
+            return finish(ScanOutcome::End::TooManyPoints);
+    }
+}
+
+Error scanError(const ScanOutcome &outcome, const std::string &path) {
+    const auto line = [](std::size_t number) {
+        return std::to_string(number);
+    };
+    std::string message;
+    switch (outcome.end) {
+    case ScanOutcome::End::AtEndRecord: // not a failure; callers do not ask
+    case ScanOutcome::End::AtFileEnd:
+        message = at(path, outcome.errorLine) + "the board ends without \"ENDPCB\"";
+        break;
+    case ScanOutcome::End::InsideRecord:
+        message = at(path, outcome.errorLine) + "the board ends inside the " + outcome.record +
+                  " record that begins on line " + line(outcome.recordLine);
+        break;
+    case ScanOutcome::End::NotANumber:
+        message = at(path, outcome.errorLine) + "the " + outcome.coordinate +
+                  " coordinate of the " + outcome.record + " record of line " +
+                  line(outcome.recordLine) + " is " + outcome.found + ", not a number";
+        break;
+    case ScanOutcome::End::TooManyPoints:
+        message = path + ": more drill points than one conversion can hold";
+        break;
+    }
+    return Error{ErrorKind::BadBoard, std::move(message)};
+}
+
+} // namespace vesk
