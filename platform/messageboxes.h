@@ -2,20 +2,23 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vesk {
 
 enum class MessageIcon { None, Critical };
 
-// The desktop's message boxes. Every box is modal: the call returns when the
-// user has closed it.
+// The desktop's message boxes. Every box is modal, shown over parent, the
+// window it speaks for: the call returns when the user has closed it.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // A box with an OK button only.
-    virtual void showMessage(const QString &text, const QString &title, MessageIcon icon) = 0;
+    virtual void showMessage(QWidget *parent, const QString &text, const QString &title,
+                             MessageIcon icon) = 0;
     // Yes and No with the critical icon; No is the default button, and
     // Escape or closing the box answers No. True for Yes.
-    virtual bool askYesNo(const QString &text, const QString &title) = 0;
+    virtual bool askYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
 };
 
 } // namespace vesk

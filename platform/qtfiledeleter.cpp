@@ -83,20 +83,42 @@ void removeTrashRecord(const QString &misplaced) {
         QFile::remove(record);
 }
 
+// Why path is not a file the deleter takes; empty when it is one.
+Status checkIsFile(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return {};
+    if (info.isDir())
+        return deletionError(ErrorKind::BadArgument, path,
+                             QStringLiteral("it is a directory, not a file"));
+    if (!info.exists())
+        return deletionError(ErrorKind::NotFound, path, QStringLiteral("there is no such file"));
+    return {};
+}
+
+// A link goes as a link: unlinking never touches what it points to.
+QString removeForGood(const QString &path) {
+    QFile file(path);
+    if (file.remove())
+        return {};
+    return file.errorString();
+}
+
 } // namespace
 
-Status QtFileDeleter::deleteFile(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink()) {
-        if (info.isDir())
-            return deletionError(ErrorKind::BadArgument, path,
-                                 QStringLiteral("it is a directory, not a file"));
-        if (!info.exists())
-            return deletionError(ErrorKind::NotFound, path,
-                                 QStringLiteral("there is no such file"));
-    }
-    const QString reason = remove(path);
-    if (!reason.isEmpty())
+Result<Removal> QtFileDeleter::deleteFile(const QString &path) {
+    if (Status file = checkIsFile(path); !file)
+        return file.error();
+    const Outcome outcome = remove(path);
+    if (!outcome.reason.isEmpty())
+        return deletionError(ErrorKind::WriteFailed, path, outcome.reason);
+    return outcome.removal;
+}
+
+Status QtFileDeleter::deleteForGood(const QString &path) {
+    if (Status file = checkIsFile(path); !file)
+        return file;
+    if (const QString reason = removeForGood(path); !reason.isEmpty())
         return deletionError(ErrorKind::WriteFailed, path, reason);
     return {};
 }
@@ -130,39 +152,39 @@ DeletionReport QtFileDeleter::deleteMatching(const QString &directory, const QSt
         QDir(directory).entryInfoList(QStringList{pattern}, filters, QDir::Name);
     for (const QFileInfo &match : matches) {
         const QString path = QDir::toNativeSeparators(match.filePath());
-        const QString reason = remove(match.filePath());
-        if (reason.isEmpty())
-            report.removed.append(path);
+        const Outcome outcome = remove(match.filePath());
+        if (!outcome.reason.isEmpty())
+            report.failures.push_back({path, outcome.reason});
+        else if (outcome.removal == Removal::KeptForNoTrash)
+            report.keptForNoTrash.append(path);
         else
-            report.failures.push_back({path, reason});
+            report.removed.append(path);
     }
     return report;
 }
 
-QString QtFileDeleter::remove(const QString &path) const {
-    QString current = path;
-    if (m_disposal == Disposal::TrashWhereAvailable && trashReady()) {
-        QString inTrash;
-        if (QFile::moveToTrash(path, &inTrash)) {
-            if (liesInTrash(path, inTrash))
-                return {};
-            // Moved, but not into a trash: take it away from there too, rather
-            // than leave it where nobody would look for it.
-            if (!inTrash.isEmpty() && QFileInfo::exists(inTrash)) {
-                removeTrashRecord(inTrash);
-                current = inTrash;
-            }
-        }
+QtFileDeleter::Outcome QtFileDeleter::remove(const QString &path) const {
+    if (m_disposal == Disposal::ForGood)
+        return {Removal::Removed, removeForGood(path)};
+    // A file its directory does not let go of cannot be removed either way.
+    if (!QFileInfo(QFileInfo(path).path()).isWritable())
+        return {Removal::Removed, QStringLiteral("its directory does not let it be removed")};
+    if (!trashReady())
+        return {Removal::KeptForNoTrash, {}};
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return {Removal::KeptForNoTrash, {}};
+    if (liesInTrash(path, inTrash))
+        return {Removal::Removed, {}};
+    // Moved, but not into a trash: put it back where the user left it.
+    if (!inTrash.isEmpty() && QFileInfo::exists(inTrash)) {
+        removeTrashRecord(inTrash);
+        if (!QFile::rename(inTrash, path))
+            return {Removal::Removed, QStringLiteral("it was moved to ") +
+                                          QDir::toNativeSeparators(inTrash) +
+                                          QStringLiteral(" instead of the trash, and stays there")};
     }
-    // A link goes as a link: unlinking never touches what it points to.
-    QFile file(current);
-    if (file.remove())
-        return {};
-    const QString reason = file.errorString();
-    if (current != path)
-        return QStringLiteral("it was moved to ") + QDir::toNativeSeparators(current) +
-               QStringLiteral(" instead of the trash, and cannot be removed there: ") + reason;
-    return reason;
+    return {Removal::KeptForNoTrash, {}};
 }
 
 } // namespace vesk

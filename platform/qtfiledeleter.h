@@ -12,20 +12,26 @@ namespace vesk {
 class QtFileDeleter final : public FileDeleter {
 public:
     enum class Disposal {
-        // Into the desktop's trash; for good where a file cannot go there.
+        // Into the desktop's trash; a file it cannot take is kept.
         TrashWhereAvailable,
+        // For good, as on a desktop without a trash.
         ForGood,
     };
 
     explicit QtFileDeleter(Disposal disposal = Disposal::TrashWhereAvailable)
         : m_disposal(disposal) {}
 
-    Status deleteFile(const QString &path) override;
+    Result<Removal> deleteFile(const QString &path) override;
     DeletionReport deleteMatching(const QString &directory, const QString &pattern) override;
+    Status deleteForGood(const QString &path) override;
 
 private:
-    // The reason path could not be removed; empty once it is gone.
-    QString remove(const QString &path) const;
+    // What became of path; reason says why it could not be removed at all.
+    struct Outcome {
+        Removal removal = Removal::Removed;
+        QString reason;
+    };
+    Outcome remove(const QString &path) const;
 
     Disposal m_disposal;
 };

@@ -4,15 +4,16 @@
 
 namespace vesk {
 
-void QtMessageBoxes::showMessage(const QString &text, const QString &title, MessageIcon icon) {
+void QtMessageBoxes::showMessage(QWidget *parent, const QString &text, const QString &title,
+                                 MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    title, text, QMessageBox::Ok, m_parent);
+                    title, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-bool QtMessageBoxes::askYesNo(const QString &text, const QString &title) {
+bool QtMessageBoxes::askYesNo(QWidget *parent, const QString &text, const QString &title) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Yes | QMessageBox::No,
-                    m_parent);
+                    parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -152,9 +152,9 @@ void BrowserForm::save(std::string_view fileName, const std::string &value) {
 }
 
 void BrowserForm::report(const Error &error) {
-    m_messages.showMessage(QStringLiteral("The path was not saved.\n\n") +
-                               QString::fromStdString(error.message),
-                           QStringLiteral("Path Not Saved"), MessageIcon::Critical);
+    m_messages.showMessage(
+        this, QStringLiteral("The path was not saved.\n\n") + QString::fromStdString(error.message),
+        QStringLiteral("Path Not Saved"), MessageIcon::Critical);
 }
 
 } // namespace vesk

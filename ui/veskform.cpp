@@ -217,7 +217,7 @@ void Veskform::load() {
     applyLayout(fontStep);
 
     if (!loadPaths())
-        m_messageBoxes.showMessage(NoPathsMessage, NoPathsTitle, MessageIcon::Critical);
+        m_messageBoxes.showMessage(this, NoPathsMessage, NoPathsTitle, MessageIcon::Critical);
 }
 
 void Veskform::applyLayout(int fontStep) {
@@ -318,25 +318,31 @@ void Veskform::launch(const QLineEdit &box, const ComposedLine &composed, const 
     if (!composed.text.isNull() && box.text() == composed.text)
         request.composedFrom = composed.setting;
     if (!m_launcher.launch(request))
-        m_messageBoxes.showMessage(message, NoPathsTitle, MessageIcon::Critical);
+        m_messageBoxes.showMessage(this, message, NoPathsTitle, MessageIcon::Critical);
 }
 
 void Veskform::Command4_Click() {
     // Declining keeps the file and the program: nobody who says No to a
     // deletion means "quit".
-    if (!m_messageBoxes.askYesNo(DeleteQuestion, DeleteTitle))
+    if (!m_messageBoxes.askYesNo(this, DeleteQuestion, DeleteTitle))
         return;
-    const Status deleted = deleteSelectedFile(m_deleter, m_File1->path(), m_File1->fileName());
+    const Status deleted = deleteSelectedFile(
+        m_deleter, m_File1->path(), m_File1->fileName(), [this](const QString &question) {
+            return m_messageBoxes.askYesNo(this, question, DeleteTitle);
+        });
     m_File1->refresh();
     if (!deleted)
         showError(deleted.error(), DeleteTitle);
 }
 
 void Veskform::refresh_file_list_Click() {
-    const DeletionReport washed = washDirectory(m_deleter, m_File1->path());
+    const DeletionReport washed =
+        washDirectory(m_deleter, m_File1->path(), [this](const QString &question) {
+            return m_messageBoxes.askYesNo(this, question, WashTitle);
+        });
     m_File1->refresh();
     if (!washed.ok())
-        m_messageBoxes.showMessage(failureMessage(washed), WashTitle, MessageIcon::Critical);
+        m_messageBoxes.showMessage(this, failureMessage(washed), WashTitle, MessageIcon::Critical);
 }
 
 void Veskform::Command3_Click() {
@@ -353,7 +359,7 @@ void Veskform::CreateNCDrillFile_Click() {
         showError(converted.error(), ConversionTitle);
         return;
     }
-    m_messageBoxes.showMessage(FinPath() + '\n' + " created ok ", CompletionTitle,
+    m_messageBoxes.showMessage(this, FinPath() + '\n' + " created ok ", CompletionTitle,
                                MessageIcon::None);
 }
 
@@ -375,7 +381,8 @@ Status Veskform::List1_Click() {
 }
 
 void Veskform::showError(const Error &error, const QString &title) {
-    m_messageBoxes.showMessage(QString::fromStdString(error.message), title, MessageIcon::Critical);
+    m_messageBoxes.showMessage(this, QString::fromStdString(error.message), title,
+                               MessageIcon::Critical);
 }
 
 int Veskform::toPixels(float twips) const {

@@ -20,10 +20,13 @@ TEST(PlatformDoubles, RecordAndFailAsScripted) {
     deleter.cannotRemove.insert(QStringLiteral("/b/a.txt"), QStringLiteral("in use"));
     deleter.cannotRemove.insert(QStringLiteral("/b/sub/g.txt"), QStringLiteral("in use"));
     EXPECT_FALSE(deleter.deleteFile(QStringLiteral("/b/a.txt")).ok());
+    deleter.untrashable.append(QStringLiteral("/b/c.txt"));
+    EXPECT_EQ(deleter.deleteFile(QStringLiteral("/b/c.txt")).value(), Removal::KeptForNoTrash);
     EXPECT_TRUE(deleter.deleteFile(QStringLiteral("/b/f.pcb")).ok());
     const DeletionReport report = deleter.deleteMatching(QStringLiteral("/b"), "*.txt");
     ASSERT_EQ(report.failures.size(), 1U);
     EXPECT_EQ(report.failures[0].path, QStringLiteral("/b/a.txt"));
+    EXPECT_EQ(report.keptForNoTrash, QStringList{"/b/c.txt"});
     EXPECT_TRUE(deleter.deleteMatching(QStringLiteral("/b"), "*.eco").ok());
     EXPECT_EQ(deleter.washes.size(), 2U);
 

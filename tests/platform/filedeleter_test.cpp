@@ -152,8 +152,16 @@ TEST(DeleterFile, RemovesOneFileOrALinkButNeverItsTarget) {
         QtFileDeleter deleter(disposal);
         for (const char *name : {"f.pcb", "link.txt", "broken.txt"}) {
             SCOPED_TRACE(name);
-            const Status status = deleter.deleteFile(wash.file(QString::fromLatin1(name)));
-            EXPECT_TRUE(status.ok()) << status.error().message;
+            const QString path = wash.file(QString::fromLatin1(name));
+            const Result<Removal> status = deleter.deleteFile(path);
+            ASSERT_TRUE(status.ok()) << status.error().message;
+            // The trash takes no link that leads nowhere; it stays until asked.
+            if (status.value() == Removal::KeptForNoTrash) {
+                EXPECT_EQ(disposal, Disposal::TrashWhereAvailable);
+                EXPECT_STREQ(name, "broken.txt");
+                EXPECT_TRUE(entriesOf(wash.dir).contains(QString::fromLatin1(name)));
+                EXPECT_TRUE(deleter.deleteForGood(path).ok());
+            }
             EXPECT_FALSE(entriesOf(wash.dir).contains(QString::fromLatin1(name)));
         }
         EXPECT_TRUE(QFileInfo::exists(wash.outside));
@@ -176,10 +184,13 @@ TEST(DeleterFile, FailsOnADirectoryOrAFileThatIsNotThere) {
     QtFileDeleter deleter;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const Status status = deleter.deleteFile(c.path);
+        const Result<Removal> status = deleter.deleteFile(c.path);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().kind, c.kind);
         EXPECT_NE(status.error().message.find(c.path.toStdString()), std::string::npos);
+        const Status forGood = deleter.deleteForGood(c.path);
+        ASSERT_FALSE(forGood.ok());
+        EXPECT_EQ(forGood.error().kind, c.kind);
     }
     EXPECT_TRUE(QFileInfo::exists(wash.file(QStringLiteral("sub/g.txt"))));
 }
@@ -201,27 +212,41 @@ private:
 };
 
 // Deletes a.txt and washes "*.srt" with the trash's data directory at data,
-// from an empty current directory; files must end up in that trash or be gone
-// for good, never in the current directory, where Qt 6.4 leaves them when its
-// trash cannot be set up.
+// from an empty current directory; files must end up in that trash or stay
+// where they were, never in the current directory, where Qt 6.4 leaves them
+// when its trash cannot be set up, and never gone for good unasked.
 void washWithDataDirectory(const WashDirectory &wash, const QString &data, bool intoTrash) {
     const QString current = wash.rootPath() + QStringLiteral("/current");
     ASSERT_TRUE(QDir().mkpath(current));
     const ScopedEnvironment dataHome("XDG_DATA_HOME", data);
     const ScopedCurrentDirectory inCurrent(current);
     ASSERT_TRUE(inCurrent.ok());
+    const QString a = wash.file(QStringLiteral("a.txt"));
+    const QString b = wash.file(QStringLiteral("b.srt"));
 
     QtFileDeleter deleter;
-    const Status status = deleter.deleteFile(wash.file(QStringLiteral("a.txt")));
-    EXPECT_TRUE(status.ok()) << status.error().message;
+    const Result<Removal> status = deleter.deleteFile(a);
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(status.value(), intoTrash ? Removal::Removed : Removal::KeptForNoTrash);
     const DeletionReport report = deleter.deleteMatching(wash.dir, QStringLiteral("*.srt"));
     EXPECT_TRUE(report.ok());
+    EXPECT_EQ(report.removed, intoTrash ? QStringList{QDir::toNativeSeparators(b)} : QStringList());
+    EXPECT_EQ(report.keptForNoTrash,
+              intoTrash ? QStringList() : QStringList{QDir::toNativeSeparators(b)});
 
     EXPECT_TRUE(entriesOf(current).isEmpty()) << entriesOf(current).join(' ').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(wash.file(QStringLiteral("a.txt"))));
-    EXPECT_FALSE(QFileInfo::exists(wash.file(QStringLiteral("b.srt"))));
-    EXPECT_EQ(entriesOf(data + QStringLiteral("/Trash/files")),
-              intoTrash ? QStringList({"a.txt", "b.srt"}) : QStringList());
+    EXPECT_EQ(QFileInfo::exists(a), !intoTrash);
+    EXPECT_EQ(QFileInfo::exists(b), !intoTrash);
+    const QString trashFiles = data + QStringLiteral("/Trash/files");
+    EXPECT_EQ(entriesOf(trashFiles), intoTrash ? QStringList({"a.txt", "b.srt"}) : QStringList());
+    if (intoTrash)
+        return;
+    // Asked for, they go for good.
+    EXPECT_TRUE(deleter.deleteForGood(a).ok());
+    EXPECT_TRUE(deleter.deleteForGood(b).ok());
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_TRUE(entriesOf(current).isEmpty());
 }
 
 TEST(DeleterTrash, UsesTheTrashOnlyWhereItCanBeSetUp) {
@@ -249,7 +274,7 @@ TEST(DeleterTrash, UsesTheTrashOnlyWhereItCanBeSetUp) {
     }
 }
 
-TEST(DeleterTrash, DeletesForGoodRatherThanHangOnATrashItCannotWrite) {
+TEST(DeleterTrash, KeepsTheFilesRatherThanHangOnATrashItCannotWrite) {
     if (onWindows())
         GTEST_SKIP() << "Windows keeps its recycle bin without a data directory";
     const WashDirectory wash;
@@ -293,7 +318,7 @@ TEST(DeleterPattern, ReportsEveryFileItCannotRemoveAndWhy) {
         EXPECT_EQ(report.failures[1].path, QDir::toNativeSeparators(dir + "/b.txt"));
         EXPECT_FALSE(report.failures[0].reason.isEmpty());
 
-        const Status status = deleter.deleteFile(dir + QStringLiteral("/c.pcb"));
+        const Result<Removal> status = deleter.deleteFile(dir + QStringLiteral("/c.pcb"));
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().kind, ErrorKind::WriteFailed);
     }

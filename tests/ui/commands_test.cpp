@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <deque>
 #include <functional>
 #include <ostream>
 
@@ -67,6 +68,7 @@ TEST_F(CommandsTest, EditConvertWashDeleteAndExitInOneSession) {
     const auto &done = onlyBox();
     EXPECT_EQ(done.text, boards("board.fin") + "\n created ok ");
     EXPECT_EQ(done.title, "VeskProject");
+    EXPECT_EQ(done.parent, &form);
     EXPECT_EQ(done.icon, MessageIcon::None);
     EXPECT_FALSE(done.question);
     EXPECT_EQ(form.PcbPath(), board);
@@ -400,6 +402,97 @@ TEST_F(CommandsTest, WashTakesTheFiveKindsInOrderAndReportsWhatStayedOnce) {
     EXPECT_EQ(box.icon, MessageIcon::Critical);
     EXPECT_TRUE(box.text.contains(boards("x.fin") + ": read-only directory"));
     EXPECT_TRUE(box.text.contains(boards("y.txt") + ": in use"));
+}
+
+// What Delete file and Wash do with files the trash cannot take: ask, and
+// keep them unless the answer is Yes.
+struct ForGoodCase {
+    const char *name;
+    bool wash;
+    std::deque<bool> answers; // after Delete file's own question
+    QStringList forGood;      // names in the PCB directory
+};
+
+void PrintTo(const ForGoodCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ForGoodTest : public CommandsTest, public ::testing::WithParamInterface<ForGoodCase> {};
+
+TEST_P(ForGoodTest, AsksOnceAndKeepsEveryFileUnlessTold) {
+    const ForGoodCase &c = GetParam();
+    m_scriptedDeleter.untrashable = {boards("a.pcb"), boards("x.fin"), boards("y.txt")};
+    Veskform &form = startAtBoards();
+    form.show();
+    m_boxes.answers = c.answers;
+    if (c.wash) {
+        form.refresh_file_list()->click();
+    } else {
+        m_boxes.answers.push_front(true);
+        clickFile(*form.File1(), "a.pcb");
+        form.Command4()->click();
+    }
+
+    QStringList forGood;
+    for (const QString &name : c.forGood)
+        forGood.append(boards(name));
+    EXPECT_EQ(m_scriptedDeleter.deletedForGood, forGood);
+    const size_t asked = c.wash ? 1 : 2;
+    ASSERT_EQ(m_boxes.shown.size(), asked); // and no failure message
+    const auto &question = m_boxes.shown.back();
+    EXPECT_TRUE(question.question);
+    EXPECT_EQ(question.icon, MessageIcon::Critical);
+    if (c.wash) {
+        EXPECT_EQ(question.title, "Wash File List");
+        EXPECT_EQ(question.text, "These files cannot be moved to the trash:\n" + boards("x.fin") +
+                                     "\n" + boards("y.txt") + "\n\nDelete them for good?");
+    } else {
+        EXPECT_EQ(question.title, "PCB File Delete");
+        EXPECT_EQ(question.text, "a.pcb cannot be moved to the trash. Delete it for good?");
+    }
+    EXPECT_EQ(m_programEnd.calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ForGoodTest,
+    ::testing::Values(ForGoodCase{"DeleteAnsweredYes", false, {true}, {"a.pcb"}},
+                      ForGoodCase{"DeleteAnsweredNo", false, {false}, {}},
+                      ForGoodCase{"WashAnsweredYes", true, {true}, {"x.fin", "y.txt"}},
+                      ForGoodCase{"WashAnsweredNo", true, {false}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, DeleteWithATrashThatCannotBeMadeAsksBeforeDeletingForGood) {
+    if (QDir::separator() != '/')
+        GTEST_SKIP() << "Windows keeps its recycle bin without a data directory";
+    // The data directory would lie below a plain file: no trash can be made.
+    writeFile(at("plain"), "x");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", at("plain/data").toLocal8Bit());
+    QtFileDeleter disk;
+    m_deleter = &disk;
+    Veskform &form = startAtBoards();
+    form.show();
+
+    m_boxes.answers = {true, false};
+    clickFile(*form.File1(), "a.pcb");
+    form.Command4()->click();
+    EXPECT_TRUE(QFile::exists(boards("a.pcb")));
+    EXPECT_TRUE(names(*form.File1()).contains("a.pcb"));
+
+    m_boxes.answers = {true, true};
+    clickFile(*form.File1(), "a.pcb");
+    form.Command4()->click();
+    EXPECT_FALSE(QFile::exists(boards("a.pcb")));
+    EXPECT_FALSE(names(*form.File1()).contains("a.pcb"));
+
+    if (hadData)
+        qputenv("XDG_DATA_HOME", oldData);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(m_boxes.shown.size(), 4U);
+    for (size_t i : {1, 3})
+        EXPECT_EQ(m_boxes.shown[i].text, "a.pcb cannot be moved to the trash. Delete it for good?");
 }
 
 TEST_F(CommandsTest, SetPathsShowsOneModelessBrowserFormAndRaisesItAgain) {

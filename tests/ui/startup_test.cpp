@@ -113,10 +113,10 @@ TEST_F(VeskformTest, StartupShowsOnlyTheBoardFilesOfThePcbDirectory) {
 // Notes whether the window was on the screen when the message came.
 class VisibilityAtMessage final : public MessageBoxes {
 public:
-    void showMessage(const QString &, const QString &, MessageIcon) override {
+    void showMessage(QWidget *, const QString &, const QString &, MessageIcon) override {
         visible = window->isVisible();
     }
-    bool askYesNo(const QString &, const QString &) override { return false; }
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
 
     const QWidget *window = nullptr;
     std::optional<bool> visible;
