@@ -220,7 +220,7 @@ std::string DrillMapSvg(const BoardDrill &board, const DrillPlan &plan,
     svg.open("g", {{"class", "unsized-holes"},
                    {"fill", "none"},
                    {"stroke", std::string(UnsizedColour.hex)},
-                   {"stroke-width", svgNumber(layout.lineMil)}});
+                   {"stroke-width", svgNumber(std::max(layout.lineMil, layout.crossMil / 5))}});
     for (const std::size_t index : plan.unsized) {
         if (index >= board.holes.size())
             continue;

@@ -1,0 +1,300 @@
+#include "conversion/drillmaplayout.h"
+#include "conversion/drillmapsvg.h"
+#include "recordingmessageboxes.h"
+#include "tests/support/drillmapfixture.h"
+#include "ui/drillmapview.h"
+#include "ui/drillmapwindow.h"
+#include "ui/drillmapwindows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace vesk {
+namespace {
+
+QColor colourOf(const MapColour &colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+class DrillMap : public ::testing::Test {
+protected:
+    DrillMap() {
+        window = std::make_unique<DrillMapWindow>(
+            board, plan, "/boards/fixture.pcb",
+            [this](const BoardDrill &drill) {
+                ++shortestPlans;
+                return testing::fixturePlan(drill, DrillOrder::Shortest);
+            },
+            messageBoxes,
+            [this](QWidget *, const QString &, const QString &suggested, const QString &) {
+                suggestions.push_back(suggested);
+                return savePath;
+            });
+        window->resize(1000, 700);
+        window->show();
+        QApplication::processEvents();
+        view = window->view();
+    }
+
+    QImage picture() const { return view->grab().toImage(); }
+    QPoint pixelOf(std::size_t hole) const {
+        return view->toPixel({board.holes[hole].xMil, board.holes[hole].yMil}).toPoint();
+    }
+    // The tool index of each sized hole.
+    int toolOf(std::size_t hole) const {
+        for (std::size_t t = 0; t < plan.tools.size(); ++t)
+            for (const std::size_t index : plan.tools[t].holes)
+                if (index == hole)
+                    return int(t);
+        return -1;
+    }
+    // Every sized hole of a shown tool has its tool's colour at its centre,
+    // an unsized one is black, and the map is background far from them all.
+    void expectHolesDrawn(const QImage &image) const {
+        for (std::size_t i = 0; i < board.holes.size(); ++i) {
+            const QPoint at = pixelOf(i);
+            ASSERT_TRUE(image.rect().contains(at)) << "hole " << i;
+            const int tool = toolOf(i);
+            const QColor expected = tool < 0 ? colourOf(UnsizedColour)
+                                    : view->toolVisible(std::size_t(tool))
+                                        ? colourOf(toolColour(std::size_t(tool)))
+                                        : colourOf(MapBackground);
+            EXPECT_EQ(image.pixelColor(at), expected)
+                << "hole " << i << " at " << at.x() << "," << at.y() << " scale " << view->scale();
+        }
+        const QPoint farAway = view->toPixel({1800, 900}).toPoint();
+        EXPECT_EQ(image.pixelColor(farAway), colourOf(MapBackground));
+    }
+
+    void moveMouseTo(QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+
+    BoardDrill board = testing::fixtureBoard();
+    DrillPlan plan = testing::fixturePlan(board);
+    testing::RecordingMessageBoxes messageBoxes;
+    int shortestPlans = 0;
+    QString savePath;
+    std::vector<QString> suggestions;
+    std::unique_ptr<DrillMapWindow> window;
+    DrillMapView *view = nullptr;
+};
+
+TEST_F(DrillMap, EveryHoleIsDrawnInItsToolsColourAtEveryZoom) {
+    expectHolesDrawn(picture());
+    // Far out the holes are dots; far in, each is drawn on its own.
+    const struct {
+        double factor;
+        std::size_t centreOn;
+    } zooms[] = {{0.2, 0}, {3, 0}, {40, 2}, {40, 3}};
+    for (const auto &zoom : zooms) {
+        view->fit();
+        const auto &hole = board.holes[zoom.centreOn];
+        view->centreOn({hole.xMil, hole.yMil});
+        view->zoomAt(QPointF(view->width() / 2.0, view->height() / 2.0), zoom.factor);
+        const QImage image = picture();
+        const QPoint at = pixelOf(zoom.centreOn);
+        EXPECT_EQ(image.pixelColor(at), colourOf(toolColour(std::size_t(toolOf(zoom.centreOn)))))
+            << "zoom " << zoom.factor;
+    }
+}
+
+TEST_F(DrillMap, HomeFitsTheWholeBoardAfterZoomAndPan) {
+    view->zoomAt(pixelOf(0), 30);
+    view->panBy({-400, 250});
+    EXPECT_FALSE(view->rect().contains(pixelOf(6)));
+    QTest::keyClick(view, Qt::Key_Home);
+    const DrillMapLayout layout = layOutDrillMap(board);
+    EXPECT_TRUE(
+        view->rect().contains(view->toPixel({layout.view.minX, layout.view.minY}).toPoint()));
+    EXPECT_TRUE(view->rect().contains(
+        (view->toPixel({layout.view.maxX, layout.view.maxY}) - QPointF(1, -1)).toPoint()));
+    expectHolesDrawn(picture());
+}
+
+TEST_F(DrillMap, TheWheelZoomsAroundTheCursorAndADragPans) {
+    const QPointF cursor = view->toPixel({1200, 1000});
+    const double before = view->scale();
+    QWheelEvent wheel(cursor, view->mapToGlobal(cursor), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    EXPECT_GT(view->scale(), before * 1.5);
+    EXPECT_LT((view->toPixel({1200, 1000}) - cursor).manhattanLength(), 1e-6);
+
+    const QPoint hole = pixelOf(2);
+    const QPointF offset = view->toPixel({1200, 1000}) - QPointF(hole);
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, hole);
+    QTest::mouseMove(view, hole + QPoint(30, 20));
+    moveMouseTo(hole + QPoint(60, 40));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, hole + QPoint(60, 40));
+    EXPECT_LT(
+        (view->toPixel({1200, 1000}) - offset - QPointF(hole + QPoint(60, 40))).manhattanLength(),
+        1e-6);
+}
+
+TEST_F(DrillMap, HoveringAHoleNamesItsPlaceSizeKindAndPad) {
+    const struct {
+        std::size_t hole;
+        QString shows;
+    } cases[] = {
+        {5, "x 1300, y 1600 mil   hole 40.0 mil (1.016 mm)   pad J1-2"},
+        {3, "x 1500, y 1500 mil   hole 20.0 mil (0.508 mm)   via"},
+        {4, "x 2000, y 1200 mil   no usable hole size   via"},
+        {1, "x 1100, y 1000 mil   hole 28.0 mil (0.711 mm)   pad U1-2"},
+    };
+    for (const auto &c : cases) {
+        moveMouseTo(pixelOf(c.hole) + QPoint(1, 0));
+        EXPECT_EQ(view->hoveredHole(), int(c.hole));
+        EXPECT_EQ(window->holeInfo()->text(), c.shows);
+    }
+    moveMouseTo(view->toPixel({1800, 900}).toPoint());
+    EXPECT_EQ(view->hoveredHole(), -1);
+    EXPECT_EQ(window->holeInfo()->text(), "");
+}
+
+TEST_F(DrillMap, ALegendRowHidesAndShowsItsTool) {
+    QListWidget *legend = window->legend();
+    ASSERT_EQ(legend->count(), 4); // three tools and the unsized holes
+    EXPECT_TRUE(legend->item(1)->text().startsWith("T02  28.0 mil  0.711 mm  2"));
+    legend->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(view->toolVisible(1));
+    expectHolesDrawn(picture()); // the T02 holes show the background
+    moveMouseTo(pixelOf(0));
+    EXPECT_EQ(view->hoveredHole(), -1);
+
+    legend->item(3)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(picture().pixelColor(pixelOf(4)), colourOf(MapBackground));
+    legend->item(1)->setCheckState(Qt::Checked);
+    legend->item(3)->setCheckState(Qt::Checked);
+    expectHolesDrawn(picture());
+}
+
+TEST_F(DrillMap, AClickOnAWarningCentresTheMapOnIt) {
+    view->zoomAt(pixelOf(0), 10);
+    QListWidget *warnings = window->warnings();
+    ASSERT_EQ(warnings->count(), 1);
+    EXPECT_EQ(warnings->item(0)->text(), "hole without a usable size at 2000, 1200");
+    QTest::mouseClick(warnings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      warnings->visualItemRect(warnings->item(0)).center());
+    const QPointF centre = view->toPixel({2000, 1200});
+    EXPECT_NEAR(centre.x(), view->width() / 2.0, 1);
+    EXPECT_NEAR(centre.y(), view->height() / 2.0, 1);
+}
+
+TEST_F(DrillMap, TheCheckBoxDrawsTheShortestPathPlannedOnce) {
+    const QPoint middle = ((pixelOf(5) + pixelOf(2)) / 2);
+    const auto hasToolColour = [&](const QImage &image) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixelColor(middle + QPoint(dx, dy)) == colourOf(toolColour(2)))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(hasToolColour(picture()));
+    window->pathBox()->setChecked(true);
+    EXPECT_TRUE(view->drillingPathShown());
+    EXPECT_TRUE(hasToolColour(picture()));
+    window->pathBox()->setChecked(false);
+    window->pathBox()->setChecked(true);
+    EXPECT_EQ(shortestPlans, 1);
+    expectHolesDrawn(picture());
+}
+
+TEST_F(DrillMap, ExportsTheSvgOfTheEngineAndAPngAtTheChosenResolution) {
+    QTemporaryDir dir;
+    savePath = dir.filePath("map.svg");
+    window->exportSvgButton()->click();
+    ASSERT_EQ(suggestions.size(), 1u);
+    EXPECT_EQ(suggestions[0], "/boards/fixture.svg");
+    QFile svg(savePath);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(svg.readAll().toStdString(), DrillMapSvg(board, plan));
+
+    savePath = dir.filePath("map.png");
+    window->pngResolution()->setValue(100);
+    window->exportPngButton()->click();
+    QImage png(savePath);
+    ASSERT_FALSE(png.isNull());
+    const MapRect shown = layOutDrillMap(board).view;
+    EXPECT_EQ(png.width(), int(std::ceil(shown.width() * 0.1)));
+    EXPECT_EQ(png.height(), int(std::ceil(shown.height() * 0.1)));
+    EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, 100, 0.5);
+    for (const std::size_t hole : {2u, 5u}) { // the largest holes, 2 pixels across
+        const QPointF at((board.holes[hole].xMil - shown.minX) * 0.1,
+                         (shown.maxY - board.holes[hole].yMil) * 0.1);
+        EXPECT_EQ(png.pixelColor(at.toPoint()), colourOf(toolColour(2))) << hole;
+    }
+    EXPECT_TRUE(messageBoxes.shown.empty());
+}
+
+TEST_F(DrillMap, AFailedExportSaysWhyAndWritesNothing) {
+    QTemporaryDir dir;
+    savePath = dir.filePath("missing/map.svg");
+    window->exportSvgButton()->click();
+    savePath = dir.filePath("missing/map.png");
+    window->exportPngButton()->click();
+    ASSERT_EQ(messageBoxes.shown.size(), 2u);
+    for (const auto &shown : messageBoxes.shown) {
+        EXPECT_EQ(shown.title, "Drill Map");
+        EXPECT_EQ(shown.icon, MessageIcon::Critical);
+    }
+    EXPECT_TRUE(messageBoxes.shown[0].text.contains(dir.filePath("missing/map.svg")));
+    EXPECT_TRUE(messageBoxes.shown[1].text.contains(dir.filePath("missing/map.png")));
+
+    savePath.clear(); // cancelled
+    window->exportSvgButton()->click();
+    EXPECT_EQ(messageBoxes.shown.size(), 2u);
+}
+
+TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
+    testing::RecordingMessageBoxes messageBoxes;
+    QWidget owner;
+    std::vector<std::string> loaded;
+    DrillMapWindows windows(
+        [&](const std::string &path) -> Result<DrillMapSource> {
+            loaded.push_back(path);
+            if (path.ends_with("bad.pcb"))
+                return Error{ErrorKind::BadBoard, path + ":3: a pad record ends early"};
+            BoardDrill board = testing::fixtureBoard();
+            DrillPlan plan = testing::fixturePlan(board);
+            return DrillMapSource{std::move(board), std::move(plan)};
+        },
+        {}, messageBoxes, "Create NC Drill File", &owner);
+    DrillMapWindow *first = windows.show("/b/one.pcb");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(windows.show("/b/one.pcb"), first);
+    DrillMapWindow *second = windows.show("/b/two.pcb");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(windows.show("/b/bad.pcb"), nullptr);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/b/one.pcb", "/b/two.pcb", "/b/bad.pcb"}));
+    ASSERT_EQ(messageBoxes.shown.size(), 1u);
+    EXPECT_EQ(messageBoxes.shown[0].text, "/b/bad.pcb:3: a pad record ends early");
+    EXPECT_EQ(messageBoxes.shown[0].title, "Create NC Drill File");
+
+    first->close(); // closing deletes it; showing the board again makes a new one
+    QApplication::processEvents();
+    EXPECT_EQ(windows.window("/b/one.pcb"), nullptr);
+    EXPECT_NE(windows.show("/b/one.pcb"), nullptr);
+    EXPECT_EQ(loaded.size(), 4u);
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/result.h"
+#include "conversion/drillholes.h"
+#include "ui/drillmapwindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace vesk {
+
+class MessageBoxes;
+
+// What a map is made from: the board's holes and the plan of its tools.
+struct DrillMapSource {
+    BoardDrill board;
+    DrillPlan plan;
+};
+using DrillMapLoader = std::function<Result<DrillMapSource>(const std::string &boardPath)>;
+
+// The open drill map windows, one per board: showing a board's map again
+// raises its window instead of opening a second one.
+class DrillMapWindows : public QObject {
+    Q_OBJECT
+
+public:
+    DrillMapWindows(DrillMapLoader load, ShortestPlanner planShortest, MessageBoxes &messageBoxes,
+                    QString errorTitle, QWidget *owner);
+
+    // Shows the map of boardPath; a board that cannot be read shows its
+    // error instead and gives nullptr.
+    DrillMapWindow *show(const QString &boardPath);
+    DrillMapWindow *window(const QString &boardPath) const;
+
+    // For the tests: where exports are asked to go.
+    void setSavePathAsker(SavePathAsker asker) { m_askSavePath = std::move(asker); }
+
+private:
+    DrillMapLoader m_load;
+    ShortestPlanner m_planShortest;
+    MessageBoxes &m_messageBoxes;
+    QString m_errorTitle;
+    QWidget *m_owner;
+    SavePathAsker m_askSavePath;
+    std::map<QString, QPointer<DrillMapWindow>> m_windows;
+};
+
+} // namespace vesk
