@@ -26,6 +26,11 @@ struct DrillHole {
     double copperMil = 0;   // copper diameter of the pad or via, 0 when unknown
     std::string name;       // the pad's name where the board gives one
     std::size_t line = 0;   // board line of the record
+    // The pad's copper across x and y (for a via both are its diameter), 0
+    // when unknown; copperMil is the smaller of the two, the copper a hole
+    // must leave around itself.
+    double copperXMil = 0;
+    double copperYMil = 0;
 
     bool sized() const { return diameterMil > 0; }
 };
@@ -52,7 +57,8 @@ struct DrillFinding {
     FindingKind kind;
     double xMil = 0;
     double yMil = 0;
-    std::string text; // one line for a person, with its coordinates
+    std::string text;     // one line for a person, with its coordinates
+    std::size_t line = 0; // board line of the record it is about
 };
 
 // The drilled holes (in board order, exactly the points of the point file),

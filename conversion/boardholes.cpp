@@ -1,0 +1,314 @@
+#include "conversion/boardholes.h"
+
+#include "base/nativepath.h"
+#include "conversion/itemreader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+constexpr std::string_view Header = "PCB FILE 4";
+constexpr std::string_view DrilledLayer = "13";
+
+std::string plainOf(const ItemView &item) {
+    if (item.plain)
+        return std::string(item.text);
+    std::string out(item.text.size() + 1, '\0');
+    out.resize(normalizeNumber(item.text, out.data()));
+    return out;
+}
+
+double milOf(std::string_view plain) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+bool matchesText(const ItemView &item, std::string_view text) {
+    switch (item.kind) {
+    case ItemKind::Text:
+        return item.text == text;
+    case ItemKind::Number:
+        return plainOf(item) == text;
+    case ItemKind::Empty:
+        break;
+    }
+    return text.empty();
+}
+
+// The keywords the conversion acts on; nothing read here for the extent may
+// swallow one of them, or the drilled holes would differ from the point file.
+bool isScanKeyword(const ItemView &item) {
+    if (item.kind != ItemKind::Text)
+        return false;
+    const std::string_view t = item.text;
+    return t == "ENDPCB" || t == "CP" || t == "FP" || t == "CV" || t == "FV";
+}
+
+std::string describe(const ItemView &item) {
+    switch (item.kind) {
+    case ItemKind::Empty:
+        return "an empty item";
+    case ItemKind::Text: {
+        std::string shown;
+        for (const char c : item.text.substr(0, 40)) {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += byte < 32 || byte == 127 ? '?' : c;
+        }
+        return "the text \"" + shown + (item.text.size() > 40 ? "...\"" : "\"");
+    }
+    case ItemKind::Number:
+        break;
+    }
+    return "the number " + std::string(item.text);
+}
+
+// A field of a record, kept past the next read.
+struct Field {
+    ItemKind kind = ItemKind::Empty;
+    std::string plain; // for a number
+    std::string text;  // for a text
+    std::string found; // what stood there, for a message
+    std::size_t line = 0;
+
+    static Field of(const ItemView &item) {
+        Field field;
+        field.kind = item.kind;
+        field.line = item.line;
+        if (item.kind == ItemKind::Number)
+            field.plain = plainOf(item);
+        else
+            field.found = describe(item);
+        if (item.kind == ItemKind::Text)
+            field.text = item.text;
+        return field;
+    }
+    bool isNumber() const { return kind == ItemKind::Number; }
+    double mil() const { return isNumber() ? milOf(plain) : 0; }
+};
+
+// Records that carry places on the board without being drilled, and which of
+// their leading numbers are x and y pairs.
+struct PlacedRecord {
+    std::string_view keyword;
+    int leadingItems;         // name, package and value of a component
+    int numbers;              // numbers the record holds after them
+    std::array<int, 3> pairs; // index of each x among the numbers, -1 for none
+};
+
+constexpr std::array<PlacedRecord, 7> PlacedRecords{{
+    {"CT", 0, 7, {0, 2, -1}}, // track: both ends
+    {"FT", 0, 7, {0, 2, -1}},
+    {"CA", 0, 6, {0, -1, -1}}, // arc: its centre
+    {"FA", 0, 6, {0, -1, -1}},
+    {"CS", 0, 6, {0, -1, -1}}, // string: where it stands
+    {"FS", 0, 6, {0, -1, -1}},
+    {"COMP", 3, 15, {0, 6, 12}}, // component: its two labels and its origin
+}};
+
+const PlacedRecord *placedRecord(const ItemView &item) {
+    if (item.kind != ItemKind::Text)
+        return nullptr;
+    for (const PlacedRecord &record : PlacedRecords) {
+        if (record.keyword == item.text)
+            return &record;
+    }
+    return nullptr;
+}
+
+class Extent {
+public:
+    void add(double x, double y) {
+        if (m_extent.empty) {
+            m_extent = {x, y, x, y, false};
+            return;
+        }
+        m_extent.minX = std::min(m_extent.minX, x);
+        m_extent.minY = std::min(m_extent.minY, y);
+        m_extent.maxX = std::max(m_extent.maxX, x);
+        m_extent.maxY = std::max(m_extent.maxY, y);
+    }
+    void add(const Field &x, const Field &y) {
+        if (x.isNumber() && y.isNumber())
+            add(x.mil(), y.mil());
+    }
+    BoardExtent value() const { return m_extent; }
+
+private:
+    BoardExtent m_extent;
+};
+
+std::string at(const std::string &path, std::size_t line) {
+    return path + ":" + std::to_string(line) + ": ";
+}
+
+} // namespace
+
+Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
+    auto opened = ItemReader::open(boardPath);
+    if (!opened)
+        return opened.error();
+    ItemReader &board = *opened.value();
+    const auto badBoard = [](std::string message) {
+        return Error{ErrorKind::BadBoard, std::move(message)};
+    };
+
+    ItemView item;
+    if (!board.nextItem(item))
+        return badBoard(boardPath + ": the file is empty; it is not a \"PCB FILE 4\" board");
+    if (!matchesText(item, Header))
+        return badBoard(at(boardPath, item.line) + "not a \"PCB FILE 4\" board: it begins with " +
+                        describe(item));
+
+    BoardDrill drill;
+    drill.boardName = fromFsPath(toFsPath(boardPath).filename());
+    Extent extent;
+    // An item read ahead (a pad's possible name, a via's possible sizes, the
+    // end of a record of places) that turned out to belong to what follows.
+    bool pending = false;
+    const auto next = [&]() {
+        if (pending) {
+            pending = false;
+            return true;
+        }
+        return board.nextItem(item);
+    };
+    const auto endsInside = [&](std::string_view record, std::size_t recordLine) {
+        return badBoard(at(boardPath, board.line()) + "the board ends inside the " +
+                        std::string(record) + " record that begins on line " +
+                        std::to_string(recordLine));
+    };
+    const auto notANumber = [&](const Field &x, const Field &y, std::string_view record,
+                                std::size_t recordLine) {
+        const Field &bad = x.isNumber() ? y : x;
+        return badBoard(at(boardPath, bad.line) + "the " + (x.isNumber() ? "y" : "x") +
+                        " coordinate of the " + std::string(record) + " record of line " +
+                        std::to_string(recordLine) + " is " + bad.found + ", not a number");
+    };
+
+    for (;;) {
+        if (!next())
+            return badBoard(at(boardPath, board.line()) + "the board ends without \"ENDPCB\"");
+        if (item.kind != ItemKind::Text)
+            continue;
+        const std::string_view keyword = item.text;
+        const std::size_t recordLine = item.line;
+        if (keyword == "ENDPCB")
+            break;
+        const bool pad = keyword == "CP" || keyword == "FP";
+        const bool via = keyword == "CV" || keyword == "FV";
+        if (pad || via) {
+            const std::string record(keyword);
+            // A pad: x, y, x size, y size, shape, hole, plane, layer. A via:
+            // x and y, and where its line goes on, copper and hole.
+            std::array<Field, 8> fields;
+            const int count = pad ? 8 : 2;
+            for (int i = 0; i < count; ++i) {
+                if (!board.nextItem(item))
+                    return endsInside(record, recordLine);
+                fields[static_cast<std::size_t>(i)] = Field::of(item);
+            }
+            const Field &x = fields[0];
+            const Field &y = fields[1];
+            extent.add(x, y);
+            DrillHole hole;
+            hole.kind = pad ? HoleKind::Pad : HoleKind::Via;
+            hole.line = recordLine;
+            const Field *size = nullptr;
+            bool drilled = true;
+            if (pad) {
+                const Field &layer = fields[7];
+                drilled = layer.isNumber()
+                              ? layer.plain == DrilledLayer
+                              : layer.kind == ItemKind::Text && layer.text == DrilledLayer;
+                hole.copperXMil = std::max(0.0, fields[2].mil());
+                hole.copperYMil = std::max(0.0, fields[3].mil());
+                size = &fields[5];
+                // The pad's name stands on the line after it.
+                if (board.nextItem(item)) {
+                    pending = true;
+                    if (item.line > layer.line && item.kind != ItemKind::Empty &&
+                        !isScanKeyword(item) && placedRecord(item) == nullptr) {
+                        hole.name =
+                            item.kind == ItemKind::Number ? plainOf(item) : std::string(item.text);
+                        pending = false;
+                    }
+                }
+            } else {
+                for (std::size_t i = 2; i < 4; ++i) {
+                    if (!board.nextItem(item))
+                        break;
+                    if (item.kind != ItemKind::Number || item.line != y.line) {
+                        pending = true;
+                        break;
+                    }
+                    fields[i] = Field::of(item);
+                }
+                hole.copperXMil = hole.copperYMil = std::max(0.0, fields[2].mil());
+                size = &fields[3];
+            }
+            hole.copperMil = std::min(hole.copperXMil, hole.copperYMil);
+            if (size->isNumber() && size->mil() > 0) {
+                hole.diameter = size->plain;
+                hole.diameterMil = size->mil();
+            }
+            if (!drilled) {
+                if (hole.sized() && x.isNumber() && y.isNumber()) {
+                    hole.x = x.plain;
+                    hole.y = y.plain;
+                    hole.xMil = x.mil();
+                    hole.yMil = y.mil();
+                    drill.undrilledPadsWithHole.push_back(std::move(hole));
+                }
+                continue;
+            }
+            if (!x.isNumber() || !y.isNumber())
+                return notANumber(x, y, record, recordLine);
+            hole.x = x.plain;
+            hole.y = y.plain;
+            hole.xMil = x.mil();
+            hole.yMil = y.mil();
+            drill.holes.push_back(std::move(hole));
+            continue;
+        }
+        const PlacedRecord *placed = placedRecord(item);
+        if (placed == nullptr)
+            continue;
+        // Only what the conversion passes over is read here: a keyword of its
+        // own ends the record and is taken as the conversion takes it.
+        bool ended = false;
+        for (int i = 0; i < placed->leadingItems && !ended; ++i) {
+            if (!board.nextItem(item))
+                ended = true;
+            else if (isScanKeyword(item))
+                ended = pending = true;
+        }
+        std::vector<Field> numbers;
+        while (!ended && static_cast<int>(numbers.size()) < placed->numbers) {
+            if (!board.nextItem(item))
+                break;
+            if (item.kind != ItemKind::Number) {
+                pending = true;
+                break;
+            }
+            numbers.push_back(Field::of(item));
+        }
+        for (const int pair : placed->pairs) {
+            if (pair >= 0 && static_cast<std::size_t>(pair) + 1 < numbers.size())
+                extent.add(numbers[static_cast<std::size_t>(pair)],
+                           numbers[static_cast<std::size_t>(pair) + 1]);
+        }
+    }
+    drill.extent = extent.value();
+    return drill;
+}
+
+} // namespace vesk

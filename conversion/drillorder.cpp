@@ -1,0 +1,219 @@
+#include "conversion/drillorder.h"
+
+#include "conversion/pointtree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace vesk {
+
+namespace {
+
+// Neighbours each point looks at for a better connection.
+constexpr std::size_t Neighbours = 8;
+// Longest stretch of the path a move may turn round: longer ones would cost
+// more time than the little they shorten.
+constexpr std::size_t LongestReversal = 30000;
+// Gains below this (in board units) are rounding, not progress.
+constexpr double LeastGain = 1e-7;
+
+double distance(PlanePoint a, PlanePoint b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+std::vector<std::size_t> nearestNeighbourPath(const std::vector<PlanePoint> &points,
+                                              PlanePoint start) {
+    PointTree tree(points);
+    std::vector<std::size_t> order;
+    order.reserve(points.size());
+    PlanePoint here = start;
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const std::size_t next = tree.nearest(here);
+        order.push_back(next);
+        tree.remove(next);
+        here = points[next];
+    }
+    return order;
+}
+
+// 2-opt on an open path whose first place holds the fixed start: a move
+// takes out two connections and joins the four ends the other way round,
+// which turns the stretch between them round. Each point tries its nearest
+// neighbours only; a point whose connections did not change is not tried
+// again.
+class TwoOpt {
+public:
+    TwoOpt(const std::vector<PlanePoint> &points, PlanePoint start,
+           const std::vector<std::size_t> &order)
+        : m_count(points.size()) {
+        // Place 0 and node 0 are the start; node k + 1 is points[k].
+        m_at.reserve(m_count + 1);
+        m_at.push_back(start);
+        m_at.insert(m_at.end(), points.begin(), points.end());
+        m_tour.resize(m_count + 1);
+        m_place.resize(m_count + 1);
+        m_tour[0] = 0;
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_tour[i + 1] = static_cast<std::uint32_t>(order[i] + 1);
+        for (std::size_t i = 0; i <= m_count; ++i)
+            m_place[m_tour[i]] = static_cast<std::uint32_t>(i);
+
+        PointTree tree(points);
+        m_neighbours.resize(m_count * Neighbours);
+        m_neighbourCount.resize(m_count);
+        std::vector<std::size_t> found;
+        for (std::size_t p = 0; p < m_count; ++p) {
+            tree.nearestOf(p, Neighbours, found);
+            m_neighbourCount[p] = static_cast<std::uint8_t>(found.size());
+            for (std::size_t i = 0; i < found.size(); ++i)
+                m_neighbours[p * Neighbours + i] = static_cast<std::uint32_t>(found[i] + 1);
+        }
+    }
+
+    void run() {
+        std::vector<std::uint32_t> queue;
+        std::vector<char> queued(m_count + 1, 0);
+        queue.reserve(m_count);
+        for (std::size_t i = 1; i <= m_count; ++i) {
+            queue.push_back(m_tour[i]);
+            queued[m_tour[i]] = 1;
+        }
+        // The queue is worked as a ring, oldest first.
+        std::size_t head = 0;
+        std::size_t size = queue.size();
+        const auto push = [&](std::uint32_t node) {
+            if (node == 0 || queued[node])
+                return;
+            queued[node] = 1;
+            if (size == queue.size()) {
+                std::rotate(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head),
+                            queue.end());
+                head = 0;
+                queue.push_back(node);
+            } else {
+                queue[(head + size) % queue.size()] = node;
+            }
+            ++size;
+        };
+        while (size > 0) {
+            const std::uint32_t a = queue[head];
+            head = (head + 1) % queue.size();
+            --size;
+            queued[a] = 0;
+            std::uint32_t touched[4];
+            if (improve(a, touched)) {
+                for (const std::uint32_t node : touched)
+                    push(node);
+            }
+        }
+    }
+
+    std::vector<std::size_t> order() const {
+        std::vector<std::size_t> out;
+        out.reserve(m_count);
+        for (std::size_t i = 1; i <= m_count; ++i)
+            out.push_back(m_tour[i] - 1);
+        return out;
+    }
+
+private:
+    double d(std::uint32_t a, std::uint32_t b) const { return distance(m_at[a], m_at[b]); }
+
+    // One improving move around a, if there is one; touched gets the ends.
+    bool improve(std::uint32_t a, std::uint32_t (&touched)[4]) {
+        const std::size_t i = m_place[a];
+        const std::uint32_t *neighbours = &m_neighbours[(a - 1) * Neighbours];
+        const std::size_t count = m_neighbourCount[a - 1];
+        // a and the point after it.
+        if (i < m_count) {
+            const std::uint32_t b = m_tour[i + 1];
+            const double ab = d(a, b);
+            for (std::size_t n = 0; n < count; ++n) {
+                const std::uint32_t c = neighbours[n];
+                const double ac = d(a, c);
+                if (ac >= ab)
+                    break;
+                const std::size_t j = m_place[c];
+                if (j == i + 1)
+                    continue;
+                if (j == m_count) {
+                    // c is last: a joins it and b becomes the last.
+                    if (ab - ac > LeastGain && reverse(i + 1, j)) {
+                        touched[0] = a, touched[1] = b, touched[2] = c, touched[3] = c;
+                        return true;
+                    }
+                    continue;
+                }
+                const std::uint32_t e = m_tour[j + 1];
+                const double gain = ab + d(c, e) - ac - d(b, e);
+                if (gain > LeastGain && (j > i ? reverse(i + 1, j) : reverse(j + 1, i))) {
+                    touched[0] = a, touched[1] = b, touched[2] = c, touched[3] = e;
+                    return true;
+                }
+            }
+        }
+        // a and the point before it (the start, maybe).
+        const std::uint32_t b = m_tour[i - 1];
+        const double ab = d(a, b);
+        for (std::size_t n = 0; n < count; ++n) {
+            const std::uint32_t c = neighbours[n];
+            const double ac = d(a, c);
+            if (ac >= ab)
+                break;
+            const std::size_t j = m_place[c];
+            if (j + 1 == i)
+                continue;
+            const std::uint32_t e = m_tour[j - 1];
+            const double gain = ab + d(c, e) - ac - d(b, e);
+            if (gain > LeastGain && (j > i ? reverse(i, j - 1) : reverse(j, i - 1))) {
+                touched[0] = a, touched[1] = b, touched[2] = c, touched[3] = e;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool reverse(std::size_t from, std::size_t to) {
+        if (to - from > LongestReversal)
+            return false;
+        while (from < to) {
+            std::swap(m_tour[from], m_tour[to]);
+            m_place[m_tour[from]] = static_cast<std::uint32_t>(from);
+            m_place[m_tour[to]] = static_cast<std::uint32_t>(to);
+            ++from;
+            --to;
+        }
+        return true;
+    }
+
+    std::size_t m_count;
+    std::vector<PlanePoint> m_at;
+    std::vector<std::uint32_t> m_tour;  // node at each place
+    std::vector<std::uint32_t> m_place; // place of each node
+    std::vector<std::uint32_t> m_neighbours;
+    std::vector<std::uint8_t> m_neighbourCount;
+};
+
+} // namespace
+
+std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, PlanePoint start) {
+    if (points.size() < 2)
+        return nearestNeighbourPath(points, start);
+    TwoOpt improvement(points, start, nearestNeighbourPath(points, start));
+    improvement.run();
+    return improvement.order();
+}
+
+double PathLength(const std::vector<PlanePoint> &points, const std::vector<std::size_t> &order,
+                  PlanePoint start) {
+    double length = 0;
+    PlanePoint here = start;
+    for (const std::size_t index : order) {
+        length += distance(here, points[index]);
+        here = points[index];
+    }
+    return length;
+}
+
+} // namespace vesk

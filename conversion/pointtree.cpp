@@ -1,0 +1,196 @@
+#include "conversion/pointtree.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vesk {
+
+namespace {
+
+double squared(PlanePoint a, PlanePoint b) {
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+std::size_t nodesFor(std::size_t n, std::size_t leaf) {
+    std::size_t levels = 1;
+    while (n > leaf) {
+        n = (n + 1) / 2;
+        ++levels;
+    }
+    return (std::size_t(1) << levels) - 1;
+}
+
+} // namespace
+
+PointTree::PointTree(const std::vector<PlanePoint> &points)
+    : m_points(points), m_order(points.size()), m_where(points.size()), m_alive(points.size(), 1),
+      m_nodes(nodesFor(points.size(), LeafSize)) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+        m_order[i] = static_cast<std::uint32_t>(i);
+    if (!points.empty())
+        build(0, 0, points.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        m_where[m_order[i]] = static_cast<std::uint32_t>(i);
+}
+
+void PointTree::build(std::size_t node, std::size_t lo, std::size_t hi) {
+    Node &box = m_nodes[node];
+    box.minX = box.minY = std::numeric_limits<double>::infinity();
+    box.maxX = box.maxY = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = lo; i < hi; ++i) {
+        const PlanePoint p = m_points[m_order[i]];
+        box.minX = std::min(box.minX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxX = std::max(box.maxX, p.x);
+        box.maxY = std::max(box.maxY, p.y);
+    }
+    box.alive = static_cast<std::uint32_t>(hi - lo);
+    if (hi - lo <= LeafSize)
+        return;
+    const bool alongX = box.maxX - box.minX >= box.maxY - box.minY;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    std::nth_element(m_order.begin() + static_cast<std::ptrdiff_t>(lo),
+                     m_order.begin() + static_cast<std::ptrdiff_t>(mid),
+                     m_order.begin() + static_cast<std::ptrdiff_t>(hi),
+                     [&](std::uint32_t a, std::uint32_t b) {
+                         const double ka = alongX ? m_points[a].x : m_points[a].y;
+                         const double kb = alongX ? m_points[b].x : m_points[b].y;
+                         return ka != kb ? ka < kb : a < b;
+                     });
+    build(2 * node + 1, lo, mid);
+    build(2 * node + 2, mid, hi);
+}
+
+double PointTree::boxDistance(const Node &node, PlanePoint from) const {
+    const double dx = std::max({node.minX - from.x, 0.0, from.x - node.maxX});
+    const double dy = std::max({node.minY - from.y, 0.0, from.y - node.maxY});
+    return dx * dx + dy * dy;
+}
+
+bool PointTree::better(std::size_t a, double da, std::size_t b, double db) const {
+    if (da != db)
+        return da < db;
+    const PlanePoint pa = m_points[a];
+    const PlanePoint pb = m_points[b];
+    if (pa.x != pb.x)
+        return pa.x < pb.x;
+    if (pa.y != pb.y)
+        return pa.y < pb.y;
+    return a < b;
+}
+
+std::size_t PointTree::nearest(PlanePoint from) const {
+    if (m_nodes.empty() || m_points.empty() || m_nodes[0].alive == 0)
+        return None;
+    std::size_t best = None;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    struct Pending {
+        std::size_t node, lo, hi;
+    };
+    // Depth-first, nearer child first; a box farther than the best so far
+    // cannot hold a better point (an equally far one may, for the tie rule).
+    std::vector<Pending> stack{{0, 0, m_points.size()}};
+    stack.reserve(64);
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        const Node &box = m_nodes[at.node];
+        if (box.alive == 0 || boxDistance(box, from) > bestDistance)
+            continue;
+        if (at.hi - at.lo <= LeafSize) {
+            for (std::size_t i = at.lo; i < at.hi; ++i) {
+                if (!m_alive[i])
+                    continue;
+                const std::size_t point = m_order[i];
+                const double d = squared(m_points[point], from);
+                if (best == None || better(point, d, best, bestDistance)) {
+                    best = point;
+                    bestDistance = d;
+                }
+            }
+            continue;
+        }
+        const std::size_t mid = at.lo + (at.hi - at.lo) / 2;
+        const Pending left{2 * at.node + 1, at.lo, mid};
+        const Pending right{2 * at.node + 2, mid, at.hi};
+        const bool leftFirst =
+            boxDistance(m_nodes[left.node], from) <= boxDistance(m_nodes[right.node], from);
+        stack.push_back(leftFirst ? right : left);
+        stack.push_back(leftFirst ? left : right);
+    }
+    return best;
+}
+
+void PointTree::remove(std::size_t point) {
+    const std::size_t position = m_where[point];
+    if (!m_alive[position])
+        return;
+    m_alive[position] = 0;
+    std::size_t node = 0;
+    std::size_t lo = 0;
+    std::size_t hi = m_points.size();
+    for (;;) {
+        --m_nodes[node].alive;
+        if (hi - lo <= LeafSize)
+            return;
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (position < mid) {
+            node = 2 * node + 1;
+            hi = mid;
+        } else {
+            node = 2 * node + 2;
+            lo = mid;
+        }
+    }
+}
+
+void PointTree::nearestOf(std::size_t point, std::size_t k, std::vector<std::size_t> &out) const {
+    out.clear();
+    if (k == 0 || m_points.size() < 2)
+        return;
+    const PlanePoint from = m_points[point];
+    std::vector<std::pair<double, std::size_t>> found; // kept sorted, at most k
+    const auto worst = [&] {
+        return found.size() < k ? std::numeric_limits<double>::infinity() : found.back().first;
+    };
+    struct Pending {
+        std::size_t node, lo, hi;
+    };
+    std::vector<Pending> stack{{0, 0, m_points.size()}};
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        if (boxDistance(m_nodes[at.node], from) > worst())
+            continue;
+        if (at.hi - at.lo <= LeafSize) {
+            for (std::size_t i = at.lo; i < at.hi; ++i) {
+                const std::size_t other = m_order[i];
+                if (other == point)
+                    continue;
+                const double d = squared(m_points[other], from);
+                if (found.size() == k && !better(other, d, found.back().second, found.back().first))
+                    continue;
+                const auto place = std::find_if(found.begin(), found.end(), [&](const auto &f) {
+                    return better(other, d, f.second, f.first);
+                });
+                found.insert(place, {d, other});
+                if (found.size() > k)
+                    found.pop_back();
+            }
+            continue;
+        }
+        const std::size_t mid = at.lo + (at.hi - at.lo) / 2;
+        const Pending left{2 * at.node + 1, at.lo, mid};
+        const Pending right{2 * at.node + 2, mid, at.hi};
+        const bool leftFirst =
+            boxDistance(m_nodes[left.node], from) <= boxDistance(m_nodes[right.node], from);
+        stack.push_back(leftFirst ? right : left);
+        stack.push_back(leftFirst ? left : right);
+    }
+    for (const auto &f : found)
+        out.push_back(f.second);
+}
+
+} // namespace vesk

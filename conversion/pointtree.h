@@ -1,0 +1,47 @@
+#pragma once
+
+#include "conversion/drillorder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+
+// A k-d tree over fixed points, built once, from which points can be taken
+// out: the nearest-point search of the drilling order. A subtree whose
+// points are all gone is never entered, so the search stays quick when few
+// points are left far apart.
+class PointTree {
+public:
+    static constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+    explicit PointTree(const std::vector<PlanePoint> &points);
+
+    // The nearest point still in the tree, None when it is empty; of points
+    // equally near, the smallest by x, then y, then index.
+    std::size_t nearest(PlanePoint from) const;
+    void remove(std::size_t point);
+
+    // The k points nearest to point (itself left out), nearest first, over
+    // every point the tree was built with.
+    void nearestOf(std::size_t point, std::size_t k, std::vector<std::size_t> &out) const;
+
+private:
+    static constexpr std::size_t LeafSize = 8;
+    struct Node {
+        double minX, minY, maxX, maxY;
+        std::uint32_t alive;
+    };
+    void build(std::size_t node, std::size_t lo, std::size_t hi);
+    double boxDistance(const Node &node, PlanePoint from) const;
+    bool better(std::size_t a, double da, std::size_t b, double db) const;
+
+    const std::vector<PlanePoint> &m_points;
+    std::vector<std::uint32_t> m_order; // point indices, grouped by node
+    std::vector<std::uint32_t> m_where; // position of each point in m_order
+    std::vector<char> m_alive;          // by position
+    std::vector<Node> m_nodes;          // heap numbered: children of k are 2k+1, 2k+2
+};
+
+} // namespace vesk
