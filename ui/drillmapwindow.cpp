@@ -222,7 +222,7 @@ QString DrillMapWindow::suggestedPath(const QString &extension) const {
 }
 
 void DrillMapWindow::exportFailed(const QString &message) {
-    m_messageBoxes.showMessage(message, ExportTitle, MessageIcon::Critical);
+    m_messageBoxes.showMessage(this, message, ExportTitle, MessageIcon::Critical);
 }
 
 void DrillMapWindow::exportSvg() {

@@ -25,8 +25,8 @@ DrillMapWindow *DrillMapWindows::show(const QString &boardPath) {
     }
     Result<DrillMapSource> loaded = m_load(boardPath.toStdString());
     if (!loaded) {
-        m_messageBoxes.showMessage(QString::fromStdString(loaded.error().message), m_errorTitle,
-                                   MessageIcon::Critical);
+        m_messageBoxes.showMessage(m_owner, QString::fromStdString(loaded.error().message),
+                                   m_errorTitle, MessageIcon::Critical);
         return nullptr;
     }
     DrillMapSource &source = loaded.value();
