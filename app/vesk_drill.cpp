@@ -4,6 +4,7 @@
 #include "base/nativepath.h"
 #include "conversion/drillconversion.h"
 #include "conversion/filetable.h"
+#include "platform/system/commandline.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -38,8 +39,8 @@ int main(int argc, char **argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> boards;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (const std::string &argument : vesk::commandLineArguments(argc, argv)) {
+        const std::string_view arg = argument;
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {

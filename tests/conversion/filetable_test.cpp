@@ -75,10 +75,12 @@ TEST(FileTable, AReplacedFileKeepsItsPermissions) {
     using std::filesystem::perms;
     const perms mode = perms::owner_read | perms::owner_write | perms::group_read;
     std::filesystem::permissions(target, mode);
+    // Windows keeps a read-only flag alone: the mode as the file system took it.
+    const perms kept = std::filesystem::status(target).permissions();
     FileTable files;
     ASSERT_TRUE(files.OpenForOutput(1, target).ok());
     ASSERT_TRUE(files.CloseFile(1).ok());
-    EXPECT_EQ(std::filesystem::status(target).permissions(), mode);
+    EXPECT_EQ(std::filesystem::status(target).permissions(), kept);
 }
 
 TEST(FileTable, AbandonedOutputLeavesTheOldFileAndNoTemporary) {
