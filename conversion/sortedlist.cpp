@@ -37,6 +37,10 @@ void storeBigEndian(char *bytes, std::uint64_t word) {
 // Digits, signs, points and blanks never do.
 constexpr std::uint64_t MayFold = 0x4040404040404040u;
 
+// Lists this long are first cut by their first two bytes, so that the
+// radix passes that follow run on pieces that stay in the cache.
+constexpr std::size_t CutFrom = 65536;
+
 } // namespace
 
 int SortedList::compareFrom(std::string_view a, std::string_view b, std::size_t from) {
@@ -171,9 +175,34 @@ void SortedList::clear() {
     m_sorted = true;
 }
 
-// A stable least-significant-byte-first radix sort over the keys' first eight
-// bytes, then a comparison sort inside each run of equal ones, which is short
-// for coordinates.
+// Sorts keys by the last bytes bytes of their first eight, stable: a
+// least-significant-byte-first radix sort through spare, passing over the
+// bytes all keys share.
+void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n, int bytes) {
+    std::array<std::array<std::size_t, 256>, 8> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int b = 0; b < bytes; ++b)
+            ++counts[b][(keys[i].high >> (8 * b)) & 0xff];
+    }
+    Key *from = keys;
+    Key *to = spare;
+    for (int b = 0; b < bytes; ++b) {
+        auto &count = counts[b];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue; // every key has the same byte here
+        std::size_t start = 0;
+        for (std::size_t &c : count)
+            start += std::exchange(c, start);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[(from[i].high >> (8 * b)) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys)
+        std::copy(from, from + n, keys);
+}
+
+// A radix sort over the keys' first eight bytes, then a comparison sort
+// inside each run of equal ones, which is short for coordinates.
 void SortedList::sort() {
     m_sorted = true;
     const std::size_t n = m_keys.size();
@@ -188,27 +217,40 @@ void SortedList::sort() {
         std::sort(m_keys.begin(), m_keys.end(), before);
         return;
     }
-    std::vector<std::array<std::size_t, 256>> counts(8);
-    for (const Key &key : m_keys) {
-        for (int b = 0; b < 8; ++b)
-            ++counts[b][(key.high >> (8 * b)) & 0xff];
-    }
     const auto spare = std::make_unique_for_overwrite<Key[]>(n);
-    Key *from = m_keys.data();
-    Key *to = spare.get();
-    for (int b = 0; b < 8; ++b) {
-        auto &count = counts[b];
-        if (std::find(count.begin(), count.end(), n) != count.end())
-            continue; // every key has the same byte here
-        std::size_t start = 0;
-        for (std::size_t &c : count)
-            start += std::exchange(c, start);
-        for (std::size_t i = 0; i < n; ++i)
-            to[count[(from[i].high >> (8 * b)) & 0xff]++] = from[i];
-        std::swap(from, to);
+    if (n < CutFrom) {
+        radixSortByHigh(m_keys.data(), spare.get(), n, 8);
+    } else {
+        // One stable pass by the first two bytes into spare, then each piece
+        // by the other six, back in place.
+        std::vector<std::size_t> starts(65537, 0);
+        for (const Key &key : m_keys)
+            ++starts[(key.high >> 48) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        for (const Key &key : m_keys)
+            spare[next[key.high >> 48]++] = key;
+        for (std::size_t piece = 0; piece + 1 < starts.size(); ++piece) {
+            const std::size_t size = starts[piece + 1] - starts[piece];
+            if (size == 0)
+                continue;
+            Key *const sorted = spare.get() + starts[piece];
+            if (size < 64) {
+                // Too few for the radix passes' tables: inserted, stable.
+                for (std::size_t k = 1; k < size; ++k) {
+                    const Key moving = sorted[k];
+                    std::size_t at = k;
+                    for (; at > 0 && moving.high < sorted[at - 1].high; --at)
+                        sorted[at] = sorted[at - 1];
+                    sorted[at] = moving;
+                }
+            } else {
+                radixSortByHigh(sorted, m_keys.data() + starts[piece], size, 6);
+            }
+            std::copy(sorted, sorted + size, m_keys.data() + starts[piece]);
+        }
     }
-    if (from != m_keys.data())
-        std::copy(from, from + n, m_keys.data());
 
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;

@@ -155,6 +155,18 @@ TEST(SortedList, EntryAndEveryWayOfReadingGiveTheSameOrder) {
     }
 }
 
+// Long lists are sorted in pieces cut by their first bytes: full pieces,
+// nearly empty ones and one-entry ones all keep the plain order.
+TEST(SortedList, LongListsKeepThePlainOrder) {
+    std::vector<std::string> entries = randomEntries(7, 150000);
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(std::string(1, char('a' + i % 20)) + std::to_string(i));
+    SortedList list;
+    for (const std::string &entry : entries)
+        list.add(entry);
+    EXPECT_EQ(inOrder(list), plainlySorted(entries));
+}
+
 TEST(SortedList, ListGivenAwayByAdoptTakesNewEntries) {
     SortedList taker;
     SortedList given;

@@ -1,3 +1,4 @@
+#include "conversion/threadcount.h"
 #include "platform/system/narrowedcpus.h"
 #include "platform/system/usablecpus.h"
 
@@ -14,13 +15,19 @@ TEST(UsableCpuCount, FollowsANarrowedAffinityMask) {
     const unsigned all = usableCpuCount();
     for (const unsigned cpus : {1u, 2u}) {
         unsigned seen = 0;
-        if (!runOnNarrowedCpus(cpus, [&] { seen = usableCpuCount(); })) {
+        unsigned threads = 0;
+        const auto count = [&] {
+            seen = usableCpuCount();
+            threads = conversionThreadCount();
+        };
+        if (!runOnNarrowedCpus(cpus, count)) {
             if (cpus == 1)
                 GTEST_SKIP() << "this system gives no CPU affinity mask to narrow";
             continue; // only one CPU to run on
         }
         // A cgroup CPU quota may narrow the count below the mask.
         EXPECT_EQ(seen, std::min(cpus, all)) << cpus << " CPUs allowed";
+        EXPECT_EQ(threads, seen) << cpus << " CPUs allowed";
     }
 }
 
