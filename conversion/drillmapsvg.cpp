@@ -27,17 +27,41 @@ std::string mmText(double mil) {
     return buffer;
 }
 
+// Built by appending: g++ 12 warns falsely (-Wrestrict) on chains of +.
+std::string pathOf(std::initializer_list<std::pair<char, std::pair<double, double>>> steps) {
+    std::string d;
+    for (const auto &[command, point] : steps) {
+        if (command != 'Z') {
+            d += command;
+            d += svgNumber(point.first);
+            d += ' ';
+            d += svgNumber(point.second);
+        } else {
+            d += 'Z';
+        }
+    }
+    return d;
+}
+
 std::string crossPath(double x, double y, double arm) {
-    const std::string left = svgNumber(x - arm), right = svgNumber(x + arm);
-    const std::string low = svgNumber(y - arm), high = svgNumber(y + arm);
-    return "M" + left + " " + low + "L" + right + " " + high + "M" + left + " " + high + "L" +
-           right + " " + low;
+    return pathOf({{'M', {x - arm, y - arm}},
+                   {'L', {x + arm, y + arm}},
+                   {'M', {x - arm, y + arm}},
+                   {'L', {x + arm, y - arm}}});
 }
 
 std::string diamondPath(double x, double y, double half) {
-    return "M" + svgNumber(x) + " " + svgNumber(y + half) + "L" + svgNumber(x + half) + " " +
-           svgNumber(y) + "L" + svgNumber(x) + " " + svgNumber(y - half) + "L" +
-           svgNumber(x - half) + " " + svgNumber(y) + "Z";
+    return pathOf({{'M', {x, y + half}},
+                   {'L', {x + half, y}},
+                   {'L', {x, y - half}},
+                   {'L', {x - half, y}},
+                   {'Z', {0, 0}}});
+}
+
+std::string toolName(int number) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "T%02d", number);
+    return buffer;
 }
 
 // A coordinate exactly as the board wrote it where that is a plain SVG
@@ -54,8 +78,7 @@ void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
     for (std::size_t t = 0; t < plan.tools.size(); ++t) {
         const DrillTool &tool = plan.tools[t];
         svg.open("g", {{"class", "tool"},
-                       {"id", "T" + std::string(tool.number < 10 ? "0" : "") +
-                                  std::to_string(tool.number)},
+                       {"id", toolName(tool.number)},
                        {"fill", std::string(toolColour(t).hex)},
                        {"stroke", std::string(HoleOutline.hex)},
                        {"stroke-width", svgNumber(layout.lineMil / 2)}});
@@ -137,8 +160,8 @@ void writeLegend(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
                                {"fill", std::string(toolColour(t).hex)},
                                {"stroke", std::string(HoleOutline.hex)},
                                {"stroke-width", svgNumber(size / 20)}});
-        row("T" + std::string(tool.number < 10 ? "0" : "") + std::to_string(tool.number),
-            milText(tool.diameterMil), mmText(tool.diameterMil), std::to_string(tool.holes.size()));
+        row(toolName(tool.number), milText(tool.diameterMil), mmText(tool.diameterMil),
+            std::to_string(tool.holes.size()));
     }
     if (!plan.unsized.empty()) {
         y += line;

@@ -1,5 +1,7 @@
+#include "conversion/boardholes.h"
 #include "conversion/drillmaplayout.h"
 #include "conversion/drillmapsvg.h"
+#include "conversion/drillplan.h"
 #include "conversion/svgwriter.h"
 #include "scratchdir.h"
 #include "tests/support/drillmapfixture.h"
@@ -41,6 +43,64 @@ const XmlElement *withClass(const XmlElement &root, std::string_view name, std::
         if (element->attribute("class") == cls)
             return element;
     return nullptr;
+}
+
+// The map tests draw the fixture's values; they are what the reader and the
+// planner make of the fixture's board file.
+TEST(DrillMapSvg, TheFixtureIsWhatTheBoardFileReadsAs) {
+    testing::ScratchDir dir;
+    const Result<BoardDrill> read =
+        ReadBoardDrill(dir.write("fixture.pcb", testing::FixtureBoardText));
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const BoardDrill &got = read.value();
+    const BoardDrill want = testing::fixtureBoard();
+    EXPECT_EQ(got.boardName, want.boardName);
+    ASSERT_EQ(got.holes.size(), want.holes.size());
+    for (std::size_t i = 0; i < got.holes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.holes[i].x, want.holes[i].x);
+        EXPECT_EQ(got.holes[i].y, want.holes[i].y);
+        EXPECT_EQ(got.holes[i].kind, want.holes[i].kind);
+        EXPECT_EQ(got.holes[i].diameterMil, want.holes[i].diameterMil);
+        EXPECT_EQ(got.holes[i].name, want.holes[i].name);
+        EXPECT_EQ(got.holes[i].line, want.holes[i].line);
+    }
+    EXPECT_EQ(std::tie(got.extent.minX, got.extent.minY, got.extent.maxX, got.extent.maxY),
+              std::tie(want.extent.minX, want.extent.minY, want.extent.maxX, want.extent.maxY));
+
+    for (const DrillOrder order : {DrillOrder::Sorted, DrillOrder::Shortest}) {
+        const DrillPlan plan = PlanDrilling(got, order);
+        const DrillPlan wanted = testing::fixturePlan(want, order);
+        ASSERT_EQ(plan.tools.size(), wanted.tools.size());
+        for (std::size_t t = 0; t < plan.tools.size(); ++t) {
+            EXPECT_EQ(plan.tools[t].number, wanted.tools[t].number);
+            EXPECT_EQ(plan.tools[t].diameterMil, wanted.tools[t].diameterMil);
+            std::vector<std::size_t> holes = plan.tools[t].holes;
+            std::vector<std::size_t> wantedHoles = wanted.tools[t].holes;
+            if (order == DrillOrder::Shortest) { // the planner's order is its own
+                std::sort(holes.begin(), holes.end());
+                std::sort(wantedHoles.begin(), wantedHoles.end());
+            }
+            EXPECT_EQ(holes, wantedHoles) << "tool " << t;
+        }
+        EXPECT_EQ(plan.unsized, wanted.unsized);
+        ASSERT_FALSE(plan.findings.empty());
+        EXPECT_EQ(plan.findings[0].kind, FindingKind::UnsizedHole);
+        EXPECT_EQ(std::tie(plan.findings[0].xMil, plan.findings[0].yMil),
+                  std::tie(wanted.findings[0].xMil, wanted.findings[0].yMil));
+    }
+}
+
+TEST(DrillMapSvg, ABoardFileBecomesAMapOfItsHoles) {
+    testing::ScratchDir dir;
+    const Result<BoardDrill> read =
+        ReadBoardDrill(dir.write("fixture.pcb", testing::FixtureBoardText));
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const DrillPlan plan = PlanDrilling(read.value(), DrillOrder::Shortest);
+    const auto root = parse(DrillMapSvg(read.value(), plan, {.drillingPath = true}));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->all("circle").size(), 6u + plan.tools.size()); // holes and legend swatches
+    EXPECT_EQ(root->all("polyline").size(), 3u);
 }
 
 TEST(DrillMapSvg, EverySizedHoleIsACircleAtItsPlaceWithItsRadiusInItsToolsColour) {

@@ -3,11 +3,25 @@
 #include "conversion/drillholes.h"
 
 #include <string>
+#include <vector>
 
 namespace vesk::testing {
 
 // A small board with three tools, an unsized via and a finding: the holes
-// the map tests draw and look for.
+// the map tests draw and look for. FixtureBoardText is the board file they
+// are read from; the map tests use the values below so that the window tests
+// need no file.
+inline constexpr const char *FixtureBoardText = "PCB FILE 4\r\n"
+                                                "CP\r\n1000 1000 60 60 1 28 1 13\r\nU1-1\r\n"
+                                                "CP\r\n1100 1000 60 60 1 28 1 13\r\nU1-2\r\n"
+                                                "CP\r\n1200 1000 80 80 1 40 1 13\r\nJ1-1\r\n"
+                                                "CV\r\n1500 1500 40 20\r\n"
+                                                "CV\r\n2000 1200\r\n"
+                                                "CP\r\n1300 1600 80 80 1 40 1 13\r\nJ1-2\r\n"
+                                                "CV\r\n500 1800 40 20\r\n"
+                                                "CT\r\n400 800 2200 2000 4 8 1\r\n"
+                                                "ENDPCB\r\n";
+
 inline DrillHole fixtureHole(double x, double y, HoleKind kind, double diameter,
                              std::string name = {}) {
     DrillHole hole;
@@ -36,8 +50,9 @@ inline BoardDrill fixtureBoard() {
         fixtureHole(1300, 1600, HoleKind::Pad, 40, "J1-2"),
         fixtureHole(500, 1800, HoleKind::Via, 20),
     };
+    const std::size_t lines[] = {2, 5, 8, 11, 13, 15, 18};
     for (std::size_t i = 0; i < board.holes.size(); ++i)
-        board.holes[i].line = 2 + 3 * i;
+        board.holes[i].line = lines[i];
     board.extent = {400, 800, 2200, 2000, false};
     return board;
 }

@@ -1,0 +1,125 @@
+// The drill map window on synthetic boards: how long it takes to open (read
+// the board's holes, plan the tools, make the window and draw it once) and
+// to draw a frame while panning, fitted and zoomed in, next to a plain read
+// of the board (the I/O floor) in the same run. The goal: a map of 100,000
+// holes opens and draws in under a second and pans at frame rate.
+//
+//   vesk-mapbench [HOLES...]   (default 10000 100000 1000000)
+
+#include "boardgenerator.h"
+#include "conversion/boardholes.h"
+#include "conversion/drillplan.h"
+#include "platform/messageboxes.h"
+#include "ui/drillmapview.h"
+#include "ui/drillmapwindow.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class NoBoxes final : public vesk::MessageBoxes {
+public:
+    void showMessage(QWidget *, const QString &, const QString &, vesk::MessageIcon) override {}
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+};
+
+double readFloor(const fs::path &board) {
+    const auto start = Clock::now();
+    std::ifstream in(board, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+    }
+    return since(start);
+}
+
+// Milliseconds of the slowest and the median of frames drawn while panning
+// by step pixels at a time.
+std::pair<double, double> panFrames(vesk::DrillMapView &view, QPointF step, int frames) {
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        view.panBy(i % 20 < 10 ? step : -step);
+        const auto start = Clock::now();
+        view.repaint();
+        times.push_back(since(start));
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::vector<std::uint64_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    if (sizes.empty())
+        sizes = {10000, 100000, 1000000};
+
+    const fs::path dir = fs::temp_directory_path() / ("vesk-mapbench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    NoBoxes boxes;
+    std::printf(
+        "| holes | read+plan ms | window+first draw ms | open ms | pan fitted ms (median/max) "
+        "| pan x2 ms (median/max) | pan x8 ms (median/max) | read floor ms |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const std::uint64_t holes : sizes) {
+        const fs::path board = dir / ("board" + std::to_string(holes) + ".pcb");
+        {
+            std::ofstream out(board, std::ios::binary);
+            vesk::bench::generateBoard(out, holes, 42);
+        }
+        const double floor = readFloor(board);
+        const auto opening = Clock::now();
+        vesk::Result<vesk::BoardDrill> read = vesk::ReadBoardDrill(board.string());
+        if (!read) {
+            std::fprintf(stderr, "%s\n", read.error().message.c_str());
+            return 1;
+        }
+        vesk::DrillPlan plan = vesk::PlanDrilling(read.value(), vesk::DrillOrder::Sorted);
+        const double readPlan = since(opening);
+        const auto windowStart = Clock::now();
+        vesk::DrillMapWindow window(std::move(read).value(), std::move(plan),
+                                    QString::fromStdString(board.string()), {}, boxes);
+        window.resize(1280, 800);
+        window.show();
+        window.view()->repaint();
+        QApplication::processEvents();
+        const double drawn = since(windowStart);
+        const double opened = since(opening);
+
+        vesk::DrillMapView &view = *window.view();
+        const auto [fitMedian, fitMax] = panFrames(view, {15, 9}, 60);
+        view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 2);
+        const auto [nearMedian, nearMax] = panFrames(view, {15, 9}, 60);
+        view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 4);
+        const auto [zoomMedian, zoomMax] = panFrames(view, {15, 9}, 60);
+        std::printf(
+            "| %llu | %.0f | %.0f | %.0f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1f |\n",
+            static_cast<unsigned long long>(holes), readPlan, drawn, opened, fitMedian, fitMax,
+            nearMedian, nearMax, zoomMedian, zoomMax, floor);
+        std::fflush(stdout);
+        fs::remove(board);
+    }
+    fs::remove_all(dir);
+    return 0;
+}
