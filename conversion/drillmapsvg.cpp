@@ -121,6 +121,15 @@ void writePaths(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
     svg.close();
 }
 
+std::string travelText(const DrillPlan &plan) {
+    std::string text = "travel ";
+    text += svgNumber(plan.shortestTravelInch, 2);
+    text += " in (sorted ";
+    text += svgNumber(plan.sortedTravelInch, 2);
+    text += " in)";
+    return text;
+}
+
 void writeLegend(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
                  const DrillMapOptions &options, double left, double top, double size) {
     const double line = size * 1.5;
@@ -183,9 +192,7 @@ void writeLegend(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
     }
     if (options.drillingPath) {
         y += line;
-        svg.textElement("text",
-                        "travel " + svgNumber(plan.shortestTravelInch, 2) + " in (sorted " +
-                            svgNumber(plan.sortedTravelInch, 2) + " in)",
+        svg.textElement("text", travelText(plan),
                         {{"x", svgNumber(columnTool)}, {"y", svgNumber(y)}});
     }
     svg.close();
@@ -198,8 +205,13 @@ std::string DrillMapSvg(const BoardDrill &board, const DrillPlan &plan,
     const DrillMapLayout layout = layOutDrillMap(board);
     const MapRect &view = layout.view;
     const std::size_t rows = plan.tools.size() + 5;
-    const double fontSize = std::max(view.height() / 35, 60.0);
-    const double legendWidth = fontSize * 17;
+    const double fontSize = std::max(std::max(view.width(), view.height()) / 55, 50.0);
+    // Wide enough for the table and for the longest line of text, at about
+    // 0.62 of the font size a character.
+    std::size_t longest = board.boardName.size();
+    if (options.drillingPath)
+        longest = std::max(longest, travelText(plan).size() + 2);
+    const double legendWidth = fontSize * std::max(16.0, 1.0 + 0.62 * double(longest));
     const double width = view.width() + legendWidth;
     const double height = std::max(view.height(), double(rows) * fontSize * 1.5 + fontSize);
     const std::string viewBox = svgNumber(view.minX) + " " + svgNumber(view.minY) + " " +
