@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vesk {
 
 namespace {
 
 // Neighbours each point looks at for a better connection.
-constexpr std::size_t Neighbours = 8;
+constexpr std::size_t Neighbours = 10;
+// So few points are ordered exactly, by trying every subset once.
+constexpr std::size_t ExactUpTo = 12;
 // Longest stretch of the path a move may turn round: longer ones would cost
 // more time than the little they shorten.
 constexpr std::size_t LongestReversal = 30000;
@@ -195,11 +198,57 @@ private:
     std::vector<std::uint8_t> m_neighbourCount;
 };
 
+// The shortest path of all, by dynamic programming over the subsets of
+// points visited (Held and Karp): for each subset and its last point, the
+// shortest way there. Ties go to the earlier choice, so the result is the same
+// every time.
+std::vector<std::size_t> exactPath(const std::vector<PlanePoint> &points, PlanePoint start) {
+    const std::size_t n = points.size();
+    const std::size_t subsets = std::size_t(1) << n;
+    std::vector<double> best(subsets * n, std::numeric_limits<double>::infinity());
+    std::vector<std::uint8_t> before(subsets * n, 0);
+    for (std::size_t j = 0; j < n; ++j)
+        best[(std::size_t(1) << j) * n + j] = distance(start, points[j]);
+    for (std::size_t set = 1; set < subsets; ++set) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const double here = best[set * n + j];
+            if (!(set >> j & 1) || here == std::numeric_limits<double>::infinity())
+                continue;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (set >> k & 1)
+                    continue;
+                const std::size_t next = (set | std::size_t(1) << k) * n + k;
+                const double length = here + distance(points[j], points[k]);
+                if (length < best[next]) {
+                    best[next] = length;
+                    before[next] = static_cast<std::uint8_t>(j);
+                }
+            }
+        }
+    }
+    const std::size_t all = subsets - 1;
+    std::size_t last = 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        if (best[all * n + j] < best[all * n + last])
+            last = j;
+    }
+    std::vector<std::size_t> order(n);
+    for (std::size_t set = all, at = n; at-- > 0;) {
+        order[at] = last;
+        const std::size_t previous = before[set * n + last];
+        set &= ~(std::size_t(1) << last);
+        last = previous;
+    }
+    return order;
+}
+
 } // namespace
 
 std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, PlanePoint start) {
     if (points.size() < 2)
         return nearestNeighbourPath(points, start);
+    if (points.size() <= ExactUpTo)
+        return exactPath(points, start);
     TwoOpt improvement(points, start, nearestNeighbourPath(points, start));
     improvement.run();
     return improvement.order();

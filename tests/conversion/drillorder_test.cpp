@@ -44,6 +44,20 @@ TEST(DrillOrder, NeverLongerThanTheGivenOrderAndTheSameEveryTime) {
     }
 }
 
+TEST(DrillOrder, AFewPointsGetTheShortestPathOfAll) {
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        const auto points = scattered(7, seed, 40);
+        const PlanePoint start{0, 0};
+        std::vector<std::size_t> every(points.size());
+        std::iota(every.begin(), every.end(), std::size_t(0));
+        double shortest = PathLength(points, every, start);
+        while (std::next_permutation(every.begin(), every.end()))
+            shortest = std::min(shortest, PathLength(points, every, start));
+        EXPECT_NEAR(PathLength(points, ShortestPath(points, start), start), shortest, 1e-6)
+            << "seed " << seed;
+    }
+}
+
 TEST(DrillOrder, FindsTheStraightPathAlongALine) {
     const std::vector<PlanePoint> points = {{500, 0}, {100, 0}, {400, 0}, {200, 0}, {300, 0}};
     EXPECT_EQ(ShortestPath(points, {0, 0}), (std::vector<std::size_t>{1, 3, 4, 2, 0}));

@@ -1,0 +1,111 @@
+#include "conversion/addedoutputs.h"
+
+#include "conversion/boardholes.h"
+#include "conversion/drillplan.h"
+#include "conversion/drillreport.h"
+#include "conversion/excellon.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vesk {
+
+namespace {
+
+bool hasExtension(std::string_view name, std::string_view extension) {
+    if (name.size() < extension.size() + 1 || name[name.size() - extension.size() - 1] != '.')
+        return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+} // namespace
+
+std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension) {
+    return paths.TxtPath.substr(0, paths.TxtPath.size() - 3) + std::string(extension);
+}
+
+Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+                                                      std::string_view fileName,
+                                                      const AddedOutputs &added) {
+    ConversionWithOutputs done;
+    if (!added.any()) {
+        auto converted = ConvertBoard(files, directory, fileName);
+        if (!converted)
+            return converted.error();
+        done.conversion = std::move(converted).value();
+        return done;
+    }
+    if (Status name = checkBoardFileName(directory, fileName); !name)
+        return name.error();
+    DrillConversion &conversion = done.conversion;
+    conversion.paths = DeriveDrillPaths(directory, fileName);
+    for (const auto &[asked, extension] :
+         {std::pair{added.excellon, "drl"}, {added.report, "drr"}}) {
+        if (asked && hasExtension(fileName, extension))
+            return Error{ErrorKind::BadArgument,
+                         conversion.paths.PcbPath +
+                             ": has the extension of an added output; writing it would "
+                             "overwrite the board itself"};
+    }
+
+    SortedList list;
+    DrillOutputs outputs(files);
+    auto extracted = ExtractDrillPoints(files, conversion.paths, list, outputs);
+    if (!extracted)
+        return extracted.error();
+    conversion.pointCount = extracted.value();
+    const auto fail = [&](Error error) -> Error {
+        outputs.abandon();
+        return error;
+    };
+
+    // A reading of its own: what it finds never reaches the three files.
+    auto board = ReadBoardDrill(conversion.paths.PcbPath);
+    if (!board)
+        return fail(board.error());
+    if (board.value().holes.size() != conversion.pointCount)
+        return fail(Error{ErrorKind::BadBoard,
+                          conversion.paths.PcbPath +
+                              ": the drilled holes could not be read alike twice; the board "
+                              "may have changed during the conversion"});
+    const DrillPlan plan = PlanDrilling(board.value(), added.order);
+    // The sorted and final files, then the added outputs, then all in place
+    // at once; the set knows its first three outputs by their places in it.
+    if (Status opened =
+            outputs.openSortedAndFinal(conversion.paths.SrtPath, conversion.paths.FinPath);
+        !opened)
+        return fail(opened.error());
+    Status sorted = outputs.writeSortedEntries(list);
+    list.clear();
+    if (!sorted)
+        return fail(sorted.error());
+    const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {
+        const std::string path = AddedOutputPath(conversion.paths, extension);
+        auto output = outputs.add(path);
+        if (!output)
+            return output.error();
+        output.value()->writeRaw(text);
+        done.addedPaths.push_back(path);
+        return {};
+    };
+    if (added.excellon) {
+        if (Status written = addOutput("drl", ExcellonText(board.value(), plan)); !written)
+            return fail(written.error());
+    }
+    if (added.report) {
+        if (Status written = addOutput("drr", DrillReportText(board.value(), plan)); !written)
+            return fail(written.error());
+    }
+    if (Status committed = outputs.commit(); !committed)
+        return fail(committed.error());
+    done.warnings = DrillWarnings(plan);
+    done.unsizedHoles = plan.unsized.size();
+    done.sortedTravelInch = plan.sortedTravelInch;
+    done.shortestTravelInch = plan.shortestTravelInch;
+    return done;
+}
+
+} // namespace vesk

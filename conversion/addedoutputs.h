@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/result.h"
+#include "conversion/drillconversion.h"
+#include "conversion/drillholes.h"
+#include "conversion/filetable.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+// The outputs a conversion may write besides the three drill files.
+struct AddedOutputs {
+    bool excellon = false; // BOARD.drl
+    bool report = false;   // BOARD.drr
+    DrillOrder order = DrillOrder::Sorted;
+
+    bool any() const { return excellon || report; }
+};
+
+// The board's name with the given three-letter extension in place of its own.
+std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension);
+
+struct ConversionWithOutputs {
+    DrillConversion conversion;
+    std::vector<std::string> addedPaths; // the added outputs written, .drl before .drr
+    std::vector<std::string> warnings;   // the report's Warnings
+    std::size_t unsizedHoles = 0;        // drilled holes left out of the .drl
+    double sortedTravelInch = 0;
+    double shortestTravelInch = 0;
+};
+
+// The conversion, and the added outputs asked for, all replaced as one set:
+// either every one of them is in place, or every existing file stays as it
+// was. Without added outputs it is exactly ConvertBoard.
+Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+                                                      std::string_view fileName,
+                                                      const AddedOutputs &added);
+
+} // namespace vesk

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace vesk {
+
+// "vesk-drill" and its version, as the added outputs name their maker.
+std::string DrillToolName();
+
+} // namespace vesk
