@@ -121,6 +121,25 @@ inline int SortedList::compare(const SortedList &la, const Key &a, const SortedL
 template <typename Visit>
 void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                        const std::vector<std::size_t> &end, Visit visit) {
+    char scratch[16];
+    if (lists.size() == 2) {
+        // Two lists, as on two CPUs: of equal entries the first list's first.
+        const std::vector<Key> &a = lists[0]->m_keys;
+        const std::vector<Key> &b = lists[1]->m_keys;
+        std::size_t i = next[0];
+        std::size_t j = next[1];
+        while (i < end[0] && j < end[1]) {
+            if (compare(*lists[1], b[j], *lists[0], a[i]) < 0)
+                visit(lists[1]->text(b[j++], scratch));
+            else
+                visit(lists[0]->text(a[i++], scratch));
+        }
+        for (; i < end[0]; ++i)
+            visit(lists[0]->text(a[i], scratch));
+        for (; j < end[1]; ++j)
+            visit(lists[1]->text(b[j], scratch));
+        return;
+    }
     // A binary heap of the lists' heads; of equal entries the one from the
     // earlier list comes first, so the order stays that of insertion.
     const auto before = [&](std::size_t i, std::size_t j) {
@@ -148,7 +167,6 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
     };
     for (std::size_t i = heap.size(); i-- > 0;)
         siftDown(i);
-    char scratch[16];
     while (!heap.empty()) {
         const std::size_t top = heap.front();
         visit(lists[top]->text(lists[top]->m_keys[next[top]++], scratch));

@@ -115,12 +115,15 @@ TEST(SortedList, EntryAndEveryWayOfReadingGiveTheSameOrder) {
             byIndex.emplace_back(whole.entry(i));
         EXPECT_EQ(byIndex, expected) << "seed " << seed;
 
-        // Parts sorted apart, then adopted, as the threads of a large board do.
+        // Parts sorted apart, then adopted, as the threads of a large board
+        // do: two on two CPUs, more on more.
+        const std::size_t parts = seed == 1 ? 2 : 5;
         const auto adopted = [&]() {
             SortedList list;
-            for (std::size_t part = 0; part < 5; ++part) {
+            for (std::size_t part = 0; part < parts; ++part) {
                 SortedList piece;
-                for (std::size_t i = part * 1000; i < (part + 1) * 1000; ++i)
+                for (std::size_t i = part * entries.size() / parts;
+                     i < (part + 1) * entries.size() / parts; ++i)
                     piece.add(entries[i]);
                 if (part % 2 == 0)
                     (void)piece.entry(0);
