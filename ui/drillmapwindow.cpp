@@ -10,11 +10,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -83,7 +85,15 @@ DrillMapWindow::DrillMapWindow(BoardDrill board, DrillPlan plan, QString boardPa
     m_holeInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_holeInfo->setText(tr("Wheel: zoom, drag: pan, Home: fit"));
 
-    m_legend = new QListWidget(this);
+    m_legend = new QTreeWidget(this);
+    m_legend->setColumnCount(4);
+    m_legend->setHeaderLabels({tr("tool"), tr("mil"), tr("mm"), tr("holes")});
+    m_legend->setRootIsDecorated(false);
+    m_legend->setSelectionMode(QAbstractItemView::NoSelection);
+    m_legend->header()->setStretchLastSection(false);
+    m_legend->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int column = 1; column < 4; ++column)
+        m_legend->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     m_warnings = new QListWidget(this);
     m_warnings->setWordWrap(true);
     m_pathBox = new QCheckBox(tr("Shortest drilling path"), this);
@@ -120,7 +130,7 @@ DrillMapWindow::DrillMapWindow(BoardDrill board, DrillPlan plan, QString boardPa
     fillLegend();
     fillWarnings();
 
-    connect(m_legend, &QListWidget::itemChanged, this, &DrillMapWindow::legendChanged);
+    connect(m_legend, &QTreeWidget::itemChanged, this, &DrillMapWindow::legendChanged);
     connect(m_warnings, &QListWidget::itemClicked, this, &DrillMapWindow::warningClicked);
     connect(m_pathBox, &QCheckBox::toggled, this, &DrillMapWindow::showPath);
     connect(m_view, &DrillMapView::hoveredHoleChanged, this, &DrillMapWindow::showHole);
@@ -132,26 +142,25 @@ DrillMapWindow::DrillMapWindow(BoardDrill board, DrillPlan plan, QString boardPa
 
 void DrillMapWindow::fillLegend() {
     const QSignalBlocker quiet(m_legend);
+    const auto addRow = [&](const QIcon &icon, const QStringList &columns, int tool) {
+        auto *item = new QTreeWidgetItem(m_legend, columns);
+        item->setIcon(0, icon);
+        for (int column = 1; column < columns.size(); ++column)
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Checked);
+        item->setData(0, Qt::UserRole, tool);
+    };
     for (std::size_t t = 0; t < m_plan.tools.size(); ++t) {
         const DrillTool &tool = m_plan.tools[t];
-        auto *item =
-            new QListWidgetItem(swatch(toolColour(t)),
-                                QString("T%1  %2 mil  %3 mm  %4")
-                                    .arg(tool.number, 2, 10, QChar('0'))
-                                    .arg(mils(tool.diameterMil), millimetres(tool.diameterMil))
-                                    .arg(tool.holes.size()),
-                                m_legend);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-        item->setData(Qt::UserRole, int(t));
+        addRow(swatch(toolColour(t)),
+               {QString("T%1").arg(tool.number, 2, 10, QChar('0')), mils(tool.diameterMil),
+                millimetres(tool.diameterMil), QString::number(tool.holes.size())},
+               int(t));
     }
-    if (!m_plan.unsized.empty()) {
-        auto *item = new QListWidgetItem(crossIcon(), tr("unsized  %1").arg(m_plan.unsized.size()),
-                                         m_legend);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-        item->setData(Qt::UserRole, -1);
-    }
+    if (!m_plan.unsized.empty())
+        addRow(crossIcon(),
+               {tr("unsized"), QString(), QString(), QString::number(m_plan.unsized.size())}, -1);
 }
 
 void DrillMapWindow::fillWarnings() {
@@ -163,9 +172,9 @@ void DrillMapWindow::fillWarnings() {
         m_warnings->addItem(tr("No warnings"));
 }
 
-void DrillMapWindow::legendChanged(QListWidgetItem *item) {
-    const int tool = item->data(Qt::UserRole).toInt();
-    const bool shown = item->checkState() == Qt::Checked;
+void DrillMapWindow::legendChanged(QTreeWidgetItem *item) {
+    const int tool = item->data(0, Qt::UserRole).toInt();
+    const bool shown = item->checkState(0) == Qt::Checked;
     if (tool < 0)
         m_view->setUnsizedVisible(shown);
     else

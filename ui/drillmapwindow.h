@@ -12,6 +12,8 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QPushButton;
 class QSpinBox;
 
@@ -41,7 +43,7 @@ public:
 
     const QString &boardPath() const { return m_boardPath; }
     DrillMapView *view() const { return m_view; }
-    QListWidget *legend() const { return m_legend; }
+    QTreeWidget *legend() const { return m_legend; }
     QListWidget *warnings() const { return m_warnings; }
     QCheckBox *pathBox() const { return m_pathBox; }
     QLabel *holeInfo() const { return m_holeInfo; }
@@ -55,7 +57,7 @@ public:
 private:
     void fillLegend();
     void fillWarnings();
-    void legendChanged(QListWidgetItem *item);
+    void legendChanged(QTreeWidgetItem *item);
     void warningClicked(QListWidgetItem *item);
     void showPath(bool shown);
     void showHole(int hole);
@@ -73,7 +75,7 @@ private:
     SavePathAsker m_askSavePath;
 
     DrillMapView *m_view = nullptr;
-    QListWidget *m_legend = nullptr;
+    QTreeWidget *m_legend = nullptr;
     QListWidget *m_warnings = nullptr;
     QCheckBox *m_pathBox = nullptr;
     QLabel *m_holeInfo = nullptr;

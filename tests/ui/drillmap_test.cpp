@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -170,19 +171,21 @@ TEST_F(DrillMap, HoveringAHoleNamesItsPlaceSizeKindAndPad) {
 }
 
 TEST_F(DrillMap, ALegendRowHidesAndShowsItsTool) {
-    QListWidget *legend = window->legend();
-    ASSERT_EQ(legend->count(), 4); // three tools and the unsized holes
-    EXPECT_TRUE(legend->item(1)->text().startsWith("T02  28.0 mil  0.711 mm  2"));
-    legend->item(1)->setCheckState(Qt::Unchecked);
+    QTreeWidget *legend = window->legend();
+    ASSERT_EQ(legend->topLevelItemCount(), 4); // three tools and the unsized holes
+    const QTreeWidgetItem *row = legend->topLevelItem(1);
+    EXPECT_EQ((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}),
+              (QStringList{"T02", "28.0", "0.711", "2"}));
+    legend->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     EXPECT_FALSE(view->toolVisible(1));
     expectHolesDrawn(picture()); // the T02 holes show the background
     moveMouseTo(pixelOf(0));
     EXPECT_EQ(view->hoveredHole(), -1);
 
-    legend->item(3)->setCheckState(Qt::Unchecked);
+    legend->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(picture().pixelColor(pixelOf(4)), colourOf(MapBackground));
-    legend->item(1)->setCheckState(Qt::Checked);
-    legend->item(3)->setCheckState(Qt::Checked);
+    legend->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    legend->topLevelItem(3)->setCheckState(0, Qt::Checked);
     expectHolesDrawn(picture());
 }
 
