@@ -1,6 +1,7 @@
 #include "conversion/addedoutputs.h"
 
 #include "conversion/boardholes.h"
+#include "conversion/drillmapsvg.h"
 #include "conversion/drillplan.h"
 #include "conversion/drillreport.h"
 #include "conversion/excellon.h"
@@ -43,7 +44,7 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
     DrillConversion &conversion = done.conversion;
     conversion.paths = DeriveDrillPaths(directory, fileName);
     for (const auto &[asked, extension] :
-         {std::pair{added.excellon, "drl"}, {added.report, "drr"}}) {
+         {std::pair{added.excellon, "drl"}, {added.report, "drr"}, {added.map, "svg"}}) {
         if (asked && hasExtension(fileName, extension))
             return Error{ErrorKind::BadArgument,
                          conversion.paths.PcbPath +
@@ -97,6 +98,11 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
     }
     if (added.report) {
         if (Status written = addOutput("drr", DrillReportText(board.value(), plan)); !written)
+            return fail(written.error());
+    }
+    if (added.map) {
+        const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
+        if (Status written = addOutput("svg", DrillMapSvg(board.value(), plan, map)); !written)
             return fail(written.error());
     }
     if (Status committed = outputs.commit(); !committed)

@@ -15,9 +15,10 @@ namespace vesk {
 struct AddedOutputs {
     bool excellon = false; // BOARD.drl
     bool report = false;   // BOARD.drr
+    bool map = false;      // BOARD.svg, with the drilling path in the shortest order
     DrillOrder order = DrillOrder::Sorted;
 
-    bool any() const { return excellon || report; }
+    bool any() const { return excellon || report || map; }
 };
 
 // The board's name with the given three-letter extension in place of its own.
@@ -25,7 +26,7 @@ std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension)
 
 struct ConversionWithOutputs {
     DrillConversion conversion;
-    std::vector<std::string> addedPaths; // the added outputs written, .drl before .drr
+    std::vector<std::string> addedPaths; // the added outputs written: .drl, .drr, .svg
     std::vector<std::string> warnings;   // the report's Warnings
     std::size_t unsizedHoles = 0;        // drilled holes left out of the .drl
     double sortedTravelInch = 0;

@@ -1,3 +1,4 @@
+#include "conversion/addedoutputs.h"
 #include "conversion/boardholes.h"
 #include "conversion/drillmaplayout.h"
 #include "conversion/drillmapsvg.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <tuple>
 
@@ -263,6 +265,55 @@ TEST(DrillMapSvg, WritingReplacesTheFileWholeOrLeavesItAsItWas) {
     const Status failed = WriteDrillMapSvg(missing, board, plan);
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().message.find(missing), std::string::npos);
+}
+
+TEST(DrillMapSvg, WrittenWithTheOtherOutputsAsOneSetLeavingTheThreeFilesAlone) {
+    testing::ScratchDir dir;
+    FileTable files;
+    dir.write("fixture.pcb", testing::FixtureBoardText);
+    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fixture.pcb").ok());
+    std::vector<std::string> three;
+    for (const char *name : {"fixture.txt", "fixture.srt", "fixture.fin"})
+        three.push_back(testing::readAll(dir.file(name)));
+    const Result<BoardDrill> board = ReadBoardDrill(dir.file("fixture.pcb"));
+    ASSERT_TRUE(board.ok());
+
+    for (const DrillOrder order : {DrillOrder::Sorted, DrillOrder::Shortest}) {
+        AddedOutputs added;
+        added.map = true;
+        added.order = order;
+        const auto done = ConvertBoardWithOutputs(files, dir.str(), "fixture.pcb", added);
+        ASSERT_TRUE(done.ok()) << done.error().message;
+        EXPECT_EQ(done.value().addedPaths, std::vector<std::string>{dir.file("fixture.svg")});
+        const bool path = order == DrillOrder::Shortest;
+        EXPECT_EQ(
+            testing::readAll(dir.file("fixture.svg")),
+            DrillMapSvg(board.value(), PlanDrilling(board.value(), order), {.drillingPath = path}));
+        EXPECT_EQ(parse(testing::readAll(dir.file("fixture.svg")))->all("polyline").empty(), !path);
+        std::vector<std::string> after;
+        for (const char *name : {"fixture.txt", "fixture.srt", "fixture.fin"})
+            after.push_back(testing::readAll(dir.file(name)));
+        EXPECT_EQ(after, three);
+    }
+
+    // A map that cannot be put in place: every file stays as it was.
+    for (const char *name : {"fixture.txt", "fixture.srt", "fixture.fin"})
+        dir.write(name, "old\r\n");
+    std::filesystem::remove(dir.file("fixture.svg"));
+    std::filesystem::create_directory(dir.file("fixture.svg"));
+    AddedOutputs added;
+    added.map = true;
+    const auto failed = ConvertBoardWithOutputs(files, dir.str(), "fixture.pcb", added);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find("fixture.svg"), std::string::npos)
+        << failed.error().message;
+    for (const char *name : {"fixture.txt", "fixture.srt", "fixture.fin"})
+        EXPECT_EQ(testing::readAll(dir.file(name)), "old\r\n") << name;
+
+    // A board whose own name is the map's is never overwritten by it.
+    dir.write("odd.svg", testing::FixtureBoardText);
+    EXPECT_FALSE(ConvertBoardWithOutputs(files, dir.str(), "odd.svg", added).ok());
+    EXPECT_EQ(testing::readAll(dir.file("odd.svg")), testing::FixtureBoardText);
 }
 
 TEST(SvgWriter, EscapesTextAndMakesItUtf8) {
