@@ -1,14 +1,16 @@
 // The window program: the main window over the desktop's own services.
 
 #include "conversion/filetable.h"
-#include "platform/drives.h"
+#include "platform/desktop.h"
 #include "platform/qtfiledeleter.h"
+#include "platform/qtfileopendialog.h"
 #include "platform/qtlauncher.h"
 #include "platform/qtmessageboxes.h"
 #include "platform/qtprocessstarter.h"
 #include "platform/qtprogramend.h"
 #include "platform/qtscreen.h"
-#include "settings/settings.h"
+#include "platform/settingsdir.h"
+#include "platform/systemdrives.h"
 #include "ui/veskform.h"
 
 #include <QApplication>
@@ -26,9 +28,15 @@ int main(int argc, char *argv[]) {
     vesk::QtLauncher launcher(processStarter);
     vesk::QtFileDeleter deleter;
     vesk::QtProgramEnd programEnd;
-    vesk::Veskform window(files, messageBoxes, screen, drives, launcher, deleter, programEnd, {},
-                          vesk::SettingsDir(), QDir::currentPath());
+    const vesk::Desktop desktop{
+        messageBoxes, screen, drives, launcher, deleter, programEnd, vesk::makeQtFileOpenDialog};
+
+    vesk::Veskform window(files, desktop, vesk::SettingsDir(), QDir::currentPath());
     window.load();
     window.show();
-    return QApplication::exec();
+    // The program ends when its last window is closed, with every file
+    // closed; nobody is left to be told of one that cannot be put in place.
+    const int exitCode = QApplication::exec();
+    static_cast<void>(files.CloseAllFiles());
+    return exitCode;
 }

@@ -20,20 +20,4 @@ public:
     virtual QString rootOf(const QString &drive) const = 0;
 };
 
-// The drives of the machine the program runs on.
-class SystemDrives final : public Drives {
-public:
-    QStringList drives() const override;
-    QString driveOf(const QString &path) const override;
-    QString rootOf(const QString &drive) const override;
-};
-
-// path made absolute (against the program's current directory) and clean,
-// in the platform's own form: the form in which the lists report paths.
-QString absoluteNativePath(const QString &path);
-
-// The drive among mountPoints that holds path: the longest mount point that
-// path lies in. Shared by every platform without drive letters.
-QString mountPointHolding(const QStringList &mountPoints, const QString &path);
-
 } // namespace vesk

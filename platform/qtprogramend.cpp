@@ -1,7 +1,5 @@
 #include "platform/qtprogramend.h"
 
-#include "conversion/filetable.h"
-
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
@@ -9,11 +7,7 @@
 
 namespace vesk {
 
-void QtProgramEnd::endProgram(FileTable &files) {
-    // The program is ending on the user's word; a file that cannot be put in
-    // place now has nobody left to be told, so the status is let go.
-    static_cast<void>(files.CloseAllFiles());
-
+void QtProgramEnd::endProgram() {
     QApplication::closeAllWindows();
     // A window that refuses to close is still taken off the screen; deleting
     // it is left to its owner, which may hold it by value.

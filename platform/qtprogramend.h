@@ -8,7 +8,7 @@ namespace vesk {
 // loop has started, it ends the loop the moment it starts.
 class QtProgramEnd final : public ProgramEnd {
 public:
-    void endProgram(FileTable &files) override;
+    void endProgram() override;
 };
 
 } // namespace vesk

@@ -3,8 +3,6 @@
 #include "base/nativepath.h"
 
 #include <QDir>
-#include <QOperatingSystemVersion>
-#include <QStandardPaths>
 
 #include <filesystem>
 #include <system_error>
@@ -41,15 +39,6 @@ Result<std::string> readFirstLine(FileTable &files, const std::string &path) {
 }
 
 } // namespace
-
-std::string SettingsDir() {
-    // A run-time test keeps this free of build switches; Windows keeps the
-    // directory that its stored files already live in.
-    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
-        return "c:\\program files\\common files\\veskhandler\\";
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return config.toStdString() + "/veskhandler/";
-}
 
 Status CreateSettingsDir(const std::string &dir) {
     if (dir.empty())

@@ -19,11 +19,9 @@ inline constexpr std::string_view EditorSettingsFile = "VeskHandlerEdit.txt";
 inline constexpr std::string_view PrinterSettingsFile = "VeskHandlerPrint.txt";
 inline constexpr std::string_view PcbDirSettingsFile = "PcbDirPath.txt";
 
-// The directory of the three settings files, with its final separator: on
-// Windows the fixed "c:\program files\common files\veskhandler\" that stored
-// files already use, elsewhere the per-user configuration location
-// ($XDG_CONFIG_HOME/veskhandler/, by default ~/.config/veskhandler/).
-std::string SettingsDir();
+// The settings directory itself is the platform's choice: SettingsDir() in
+// platform/settingsdir.h. Every function here is given it, with its final
+// separator.
 
 // Makes dir and its missing parents: a fresh account may have no ~/.config
 // yet. A directory that is already there is no failure.

@@ -1,16 +1,24 @@
 #include "ui/browserform.h"
 
-#include "platform/qtfileopendialog.h"
+#include "platform/messageboxes.h"
+#include "platform/screen.h"
 #include "settings/settings.h"
+#include "ui/commandbutton.h"
+#include "ui/outerframe.h"
+#include "ui/twips.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
-#include <cmath>
+#include <algorithm>
+#include <initializer_list>
 
 namespace vesk {
 
@@ -21,6 +29,8 @@ const QString FilterText =
                    "Executable files (*.exe)|*.exe|PCB files (*.pcb)|*.pcb|");
 constexpr int ExecutableFilter = 4;
 constexpr int PcbFilter = 5;
+// No caption is made smaller than this to fit.
+constexpr qreal SmallestCaptionPoints = 6.0;
 
 // Places and sizes in twips within the client area.
 struct TwipsRect {
@@ -28,32 +38,42 @@ struct TwipsRect {
 };
 constexpr TwipsSize ClientTwips{5640, 3090};
 
+// Whether caption, in font, fits whole on button.
+bool fits(const QPushButton &button, const QString &caption, const QFont &font) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = caption;
+    option.fontMetrics = QFontMetrics(font);
+    const QSize text = option.fontMetrics.size(Qt::TextShowMnemonic, caption);
+    const QSize needed =
+        button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text, &button);
+    return needed.width() <= button.width() && text.height() <= button.height();
+}
+
 } // namespace
 
-BrowserForm::BrowserForm(const BrowserFormServices &services, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_files(services.files), m_messages(services.messages),
-      m_screen(services.screen), m_settingsDir(services.settingsDir),
-      m_dialog(services.makeDialog ? services.makeDialog(this) : makeQtFileOpenDialog(this)),
-      m_label2(new QLabel(this)), m_text1(new QLineEdit(this)), m_command1(new QPushButton(this)),
-      m_text2(new QLineEdit(this)), m_command2(new QPushButton(this)), m_text3(new QLineEdit(this)),
-      m_command3(new QPushButton(this)) {
-    setAttribute(Qt::WA_DeleteOnClose);
+BrowserForm::BrowserForm(FileTable &files, const Desktop &desktop, std::string settingsDir)
+    : QWidget(nullptr, Qt::Window), m_files(files), m_desktop(desktop),
+      m_settingsDir(std::move(settingsDir)), m_dialog(m_desktop.makeDialog(this)),
+      m_label2(new QLabel(this)), m_text1(new QLineEdit(this)),
+      m_command1(new CommandButton(QStringLiteral("Set Editor Path"), this)),
+      m_text2(new QLineEdit(this)),
+      m_command2(new CommandButton(QStringLiteral("Set Print Path"), this)),
+      m_text3(new QLineEdit(this)),
+      m_command3(new CommandButton(QStringLiteral("Set PCB dir Path"), this)) {
     setWindowTitle(QStringLiteral("Browser"));
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(grey);
     setAutoFillBackground(true);
 
-    const float perPixel = m_screen.twipsPerPixel() > 0 ? m_screen.twipsPerPixel() : 15.0F;
-    const auto pixels = [perPixel](float twips) {
-        return static_cast<int>(std::lround(twips / perPixel));
-    };
-    const auto place = [&pixels](QWidget *widget, const char *name, TwipsRect rect) {
+    const Screen &screen = m_desktop.screen;
+    const auto place = [&screen](QWidget *widget, const char *name, TwipsRect rect) {
         widget->setObjectName(QLatin1String(name));
-        widget->setGeometry(pixels(rect.left), pixels(rect.top), pixels(rect.width),
-                            pixels(rect.height));
+        widget->setGeometry(toPixels(screen, rect.left), toPixels(screen, rect.top),
+                            toPixels(screen, rect.width), toPixels(screen, rect.height));
     };
-    resize(pixels(ClientTwips.width), pixels(ClientTwips.height));
+    resize(toPixels(screen, ClientTwips.width), toPixels(screen, ClientTwips.height));
 
     place(m_label2, "Label2", {1080, 120, 3735, 375});
     place(m_text1, "Text1", {120, 840, 3735, 285});
@@ -70,9 +90,7 @@ BrowserForm::BrowserForm(const BrowserFormServices &services, QWidget *parent)
     m_text1->setText(QStringLiteral("Text1"));
     m_text2->setText(QStringLiteral("Text2"));
     m_text3->setText(QStringLiteral("Text3"));
-    m_command1->setText(QStringLiteral("Set Editor Path"));
-    m_command2->setText(QStringLiteral("Set Print Path"));
-    m_command3->setText(QStringLiteral("Set PCB dir Path"));
+    fitCaptions();
 
     setTabOrder(m_text1, m_text2);
     setTabOrder(m_text2, m_text3);
@@ -87,27 +105,60 @@ BrowserForm::BrowserForm(const BrowserFormServices &services, QWidget *parent)
 
 BrowserForm::~BrowserForm() = default;
 
-BrowserForm *BrowserForm::showSingle(QPointer<BrowserForm> &window,
-                                     const BrowserFormServices &services, QWidget *parent) {
-    // A closed window is hidden until its deletion comes round: it counts as gone.
-    if (window.isNull() || window->isHidden()) {
-        window = new BrowserForm(services, parent);
+BrowserForm &BrowserForm::showSingle(std::unique_ptr<BrowserForm> &window, FileTable &files,
+                                     const Desktop &desktop, const std::string &settingsDir) {
+    // A closed window is discarded: the next one opens afresh.
+    if (!window || window->isHidden()) {
+        window = std::make_unique<BrowserForm>(files, desktop, settingsDir);
         window->centreOnScreen();
     }
     window->show();
     window->raise();
     window->activateWindow();
-    return window;
+    return *window;
 }
 
 void BrowserForm::centreOnScreen() {
-    const float perPixel = m_screen.twipsPerPixel() > 0 ? m_screen.twipsPerPixel() : 15.0F;
-    const TwipsSize screen = m_screen.sizeTwips();
-    const QSize outer = frameGeometry().size();
-    const auto offset = [perPixel](float screenTwips, int windowPixels) {
-        return static_cast<int>(std::lround((screenTwips / perPixel - windowPixels) / 2));
+    // The client area has its designed size; the outer frame around it sits
+    // at the centre of the screen.
+    const TwipsSize screenTwips = m_desktop.screen.sizeTwips();
+    const QSize screen(toPixels(m_desktop.screen, screenTwips.width),
+                       toPixels(m_desktop.screen, screenTwips.height));
+    if (!m_outerFrame) {
+        m_outerFrame = new OuterFrame(*this, [this, screen](const QMargins &frame) {
+            const QSize outer = size().grownBy(frame);
+            const QPoint corner((screen.width() - outer.width()) / 2,
+                                (screen.height() - outer.height()) / 2);
+            return QRect(corner, outer);
+        });
+    }
+    m_outerFrame->place();
+}
+
+bool BrowserForm::event(QEvent *event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitCaptions();
+    return QWidget::event(event);
+}
+
+void BrowserForm::fitCaptions() {
+    // The window's own font where the captions fit in it, else the largest
+    // smaller size at which each fits whole; the buttons keep their sizes.
+    QFont font = this->font();
+    const auto allFit = [this](const QFont &candidate) {
+        for (const QPushButton *button : {m_command1, m_command2, m_command3}) {
+            if (!fits(*button, button->text(), candidate))
+                return false;
+        }
+        return true;
     };
-    move(offset(screen.width, outer.width()), offset(screen.height, outer.height()));
+    qreal points = font.pointSizeF();
+    while (points > SmallestCaptionPoints && !allFit(font)) {
+        points = std::max(SmallestCaptionPoints, points - 0.5);
+        font.setPointSizeF(points);
+    }
+    for (QPushButton *button : {m_command1, m_command2, m_command3})
+        button->setFont(font);
 }
 
 bool BrowserForm::showDialog(int filterIndex) {
@@ -152,7 +203,7 @@ void BrowserForm::save(std::string_view fileName, const std::string &value) {
 }
 
 void BrowserForm::report(const Error &error) {
-    m_messages.showMessage(
+    m_desktop.messageBoxes.showMessage(
         this, QStringLiteral("The path was not saved.\n\n") + QString::fromStdString(error.message),
         QStringLiteral("Path Not Saved"), MessageIcon::Critical);
 }

@@ -1,6 +1,7 @@
 #include "ui/dirlist.h"
 
 #include "platform/drives.h"
+#include "platform/nativepaths.h"
 
 #include <QDir>
 #include <QFileInfo>

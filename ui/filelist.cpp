@@ -1,6 +1,6 @@
 #include "ui/filelist.h"
 
-#include "platform/drives.h"
+#include "platform/nativepaths.h"
 
 #include <QDir>
 #include <QFileInfo>

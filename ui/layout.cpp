@@ -1,10 +1,23 @@
 #include "ui/layout.h"
 
 #include <array>
+#include <optional>
 
 namespace vesk {
 
 namespace {
+
+// One row of the layout table: each factor is multiplied by the window's outer
+// width W (width, left) or height H (height, top); an empty factor leaves
+// that property as designed.
+struct LayoutRow {
+    std::string_view control;
+    std::optional<float> width;
+    std::optional<float> height;
+    std::optional<float> top;
+    std::optional<float> left;
+    bool takesFontStep;
+};
 
 constexpr std::array<LayoutRow, 16> Rows = {{
     {"Command1", 0.2F, 0.1F, 0.0F, 0.7F, true},
@@ -43,10 +56,6 @@ TwipsSize windowSizeFor(TwipsSize screen) {
 
 TwipsPoint centredOrigin(TwipsSize screen, TwipsSize taken) {
     return {(screen.width - taken.width) / 2.0F, (screen.height - taken.height) / 2.0F};
-}
-
-std::span<const LayoutRow> layoutTable() {
-    return Rows;
 }
 
 std::vector<LayoutAssignment> layoutAssignments(TwipsSize outer, int fontStep) {

@@ -2,8 +2,6 @@
 
 #include "platform/screen.h"
 
-#include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,20 +25,6 @@ struct TwipsPoint {
 
 // Where a window of the size it really took sits centred on the screen.
 TwipsPoint centredOrigin(TwipsSize screen, TwipsSize taken);
-
-// One row of the layout table: each factor is multiplied by the window's outer
-// width W (width, left) or height H (height, top); an empty factor leaves
-// that property as designed.
-struct LayoutRow {
-    std::string_view control;
-    std::optional<float> width;
-    std::optional<float> height;
-    std::optional<float> top;
-    std::optional<float> left;
-    bool takesFontStep;
-};
-
-std::span<const LayoutRow> layoutTable();
 
 enum class LayoutProperty { Width, Height, Top, Left, FontSize };
 

@@ -1,6 +1,5 @@
 #include "ui/veskform.h"
 
-#include "platform/drives.h"
 #include "platform/filedeleter.h"
 #include "platform/launcher.h"
 #include "platform/messageboxes.h"
@@ -12,12 +11,13 @@
 #include "ui/drivelist.h"
 #include "ui/filelist.h"
 #include "ui/layout.h"
+#include "ui/outerframe.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -50,7 +50,7 @@ struct DesignedPlace {
     std::optional<DesignedFont> font;
 };
 
-constexpr std::array<DesignedPlace, 18> DesignedPlaces = {{
+constexpr std::array<DesignedPlace, 17> DesignedPlaces = {{
     {"Drive1", 120, 0, 2055, 336, SansSerif},
     {"Dir1", 120, 480, 2055, 2712, SansSerif},
     {"File1", 2760, 0, 2055, 2970, SansSerif},
@@ -64,7 +64,6 @@ constexpr std::array<DesignedPlace, 18> DesignedPlaces = {{
     {"Label1", 120, 3360, 975, 240, SansSerif},
     {"Label2", 120, 4080, 1020, 240, SansSerif},
     {"CreateNCDrillFile", 5160, 1440, 1575, 615, std::nullopt},
-    {"List1", 2520, 5040, 255, 255, std::nullopt},
     {"Text3", 120, 5040, 2055, 375, SansSerif},
     {"Label3", 120, 4800, 1260, 240, SansSerif},
     {"Label4", 5160, 4800, 1545, 600, Verdana},
@@ -84,25 +83,31 @@ const QString CompletionTitle = QStringLiteral("VeskProject");
 
 } // namespace
 
-Veskform::Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen, Drives &drives,
-                   Launcher &launcher, FileDeleter &deleter, ProgramEnd &programEnd,
-                   FileOpenDialogFactory makeDialog, std::string settingsDir,
+Veskform::Veskform(FileTable &files, const Desktop &desktop, std::string settingsDir,
                    const QString &startPath, QWidget *parent)
-    : QMainWindow(parent), m_files(files), m_messageBoxes(messageBoxes), m_screen(screen),
-      m_drives(drives), m_launcher(launcher), m_deleter(deleter), m_programEnd(programEnd),
-      m_settingsDir(std::move(settingsDir)), m_browserServices{files, messageBoxes, screen,
-                                                               std::move(makeDialog),
-                                                               m_settingsDir} {
+    : QMainWindow(parent), m_files(files), m_desktop(desktop),
+      m_settingsDir(std::move(settingsDir)) {
     setObjectName("Veskform");
     setWindowTitle("Vesk File Handler");
-    m_ConfigurePaths = menuBar()->addAction("Set &Paths");
-    m_ConfigurePaths->setObjectName("ConfigurePaths");
-
+    buildMenuBar();
     createControls(startPath);
     placeAsDesigned();
     setTabOrderAsDesigned();
     m_File1->setPattern(BoardPattern);
+    connectEvents();
+    m_Drive1->setFocus();
+}
 
+Veskform::~Veskform() = default;
+
+// The window's menu bar: one item, with no sub-items.
+void Veskform::buildMenuBar() {
+    m_ConfigurePaths = menuBar()->addAction("Set &Paths");
+    m_ConfigurePaths->setObjectName("ConfigurePaths");
+    connect(m_ConfigurePaths, &QAction::triggered, this, &Veskform::ConfigurePaths_Click);
+}
+
+void Veskform::connectEvents() {
     connect(m_Drive1, &DriveList::change, this, &Veskform::Drive1_Change);
     connect(m_Dir1, &DirList::change, this, &Veskform::Dir1_Change);
     connect(m_File1, &FileList::pathChange, this, &Veskform::File1_PathChange);
@@ -114,10 +119,7 @@ Veskform::Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen,
     connect(m_Command4, &QPushButton::clicked, this, &Veskform::Command4_Click);
     connect(m_refresh_file_list, &QPushButton::clicked, this, &Veskform::refresh_file_list_Click);
     connect(m_Command3, &QPushButton::clicked, this, &Veskform::Command3_Click);
-    connect(m_ConfigurePaths, &QAction::triggered, this, &Veskform::ConfigurePaths_Click);
     connect(m_CreateNCDrillFile, &QPushButton::clicked, this, &Veskform::CreateNCDrillFile_Click);
-
-    m_Drive1->setFocus();
 }
 
 void Veskform::createControls(const QString &startPath) {
@@ -139,9 +141,9 @@ void Veskform::createControls(const QString &startPath) {
         control->setAlignment(alignment | Qt::AlignTop);
     };
 
-    m_Drive1 = new DriveList(m_drives, startPath, client);
+    m_Drive1 = new DriveList(m_desktop.drives, startPath, client);
     m_Drive1->setObjectName("Drive1");
-    m_Dir1 = new DirList(m_drives, startPath, client);
+    m_Dir1 = new DirList(m_desktop.drives, startPath, client);
     m_Dir1->setObjectName("Dir1");
     m_File1 = new FileList(startPath, client);
     m_File1->setObjectName("File1");
@@ -155,10 +157,6 @@ void Veskform::createControls(const QString &startPath) {
     label(m_Label1, "Label1", "Editor Path", Qt::AlignLeft);
     label(m_Label2, "Label2", "Printer Path", Qt::AlignLeft);
     button(m_CreateNCDrillFile, "CreateNCDrillFile", "create nc drill file");
-    m_List1 = new QListWidget(client);
-    m_List1->setObjectName("List1");
-    m_List1->setSortingEnabled(true);
-    m_List1->setVisible(false);
     textBox(m_Text3, "Text3", "Text3");
     label(m_Label3, "Label3", "PCB Directory", Qt::AlignLeft);
     label(m_Label4, "Label4", "Best viewed at 1024x768", Qt::AlignHCenter);
@@ -174,8 +172,9 @@ void Veskform::createControls(const QString &startPath) {
 void Veskform::placeAsDesigned() {
     for (const DesignedPlace &place : DesignedPlaces) {
         auto *control = centralWidget()->findChild<QWidget *>(place.control);
-        control->setGeometry(toPixels(place.left), toPixels(place.top), toPixels(place.width),
-                             toPixels(place.height));
+        control->setGeometry(
+            toPixels(m_desktop.screen, place.left), toPixels(m_desktop.screen, place.top),
+            toPixels(m_desktop.screen, place.width), toPixels(m_desktop.screen, place.height));
         if (place.font) {
             QFont font(place.font->face);
             font.setStyleHint(QFont::SansSerif);
@@ -184,15 +183,15 @@ void Veskform::placeAsDesigned() {
         }
     }
     // The window's size until the start-up replaces it.
-    resize(toPixels(DesignedClientWidth),
-           toPixels(DesignedClientHeight) + menuBar()->sizeHint().height());
+    resize(toPixels(m_desktop.screen, DesignedClientWidth),
+           toPixels(m_desktop.screen, DesignedClientHeight) + menuBar()->sizeHint().height());
 }
 
 void Veskform::setTabOrderAsDesigned() {
     QWidget *previous = nullptr;
     for (const DesignedPlace &place : DesignedPlaces) {
         auto *control = centralWidget()->findChild<QWidget *>(place.control);
-        if (control->focusPolicy() == Qt::NoFocus || control == m_List1)
+        if (control->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous)
             setTabOrder(previous, control);
@@ -202,30 +201,38 @@ void Veskform::setTabOrderAsDesigned() {
 
 void Veskform::load() {
     // Steps 1 to 5: font size from the screen width, then the window's outer
-    // size, centred with the size it really took.
-    const TwipsSize screen = m_screen.sizeTwips();
-    const int fontStep = computeFontStep(screen.width);
-    const TwipsSize wanted = windowSizeFor(screen);
-    const QSize frame = frameGeometry().size() - size();
-    resize(toPixels(wanted.width) - frame.width(), height());
-    resize(width(), toPixels(wanted.height) - frame.height());
-    const QRect outer = frameGeometry();
-    const TwipsPoint origin =
-        centredOrigin(screen, {toTwips(outer.width()), toTwips(outer.height())});
-    move(toPixels(origin.left), toPixels(origin.top));
+    // size, centred with the size it really took. Left, Top, Width and
+    // Height are the outer frame: until the window is framed that is the
+    // window itself, and once the frame is known the window is fitted to it.
+    const Screen &screen = m_desktop.screen;
+    const TwipsSize screenTwips = screen.sizeTwips();
+    const int fontStep = computeFontStep(screenTwips.width);
+    const TwipsSize wanted = windowSizeFor(screenTwips);
+    const QMargins frame = frameMarginsOf(*this);
+    resize(QSize(toPixels(screen, wanted.width), toPixels(screen, wanted.height)).shrunkBy(frame));
+    const QRect taken = frameGeometry();
+    const TwipsPoint origin = centredOrigin(
+        screenTwips, {toTwips(screen, taken.width()), toTwips(screen, taken.height())});
+    const QRect outer(toPixels(screen, origin.left), toPixels(screen, origin.top), taken.width(),
+                      taken.height());
+    m_outerFrame = new OuterFrame(*this, [outer](const QMargins &) { return outer; });
+    m_outerFrame->place();
 
     applyLayout(fontStep);
 
     if (!loadPaths())
-        m_messageBoxes.showMessage(this, NoPathsMessage, NoPathsTitle, MessageIcon::Critical);
+        m_desktop.messageBoxes.showMessage(this, NoPathsMessage, NoPathsTitle,
+                                           MessageIcon::Critical);
 }
 
 void Veskform::applyLayout(int fontStep) {
-    for (const LayoutAssignment &assignment : layoutAssignments(
-             {toTwips(frameGeometry().width()), toTwips(frameGeometry().height())}, fontStep)) {
+    for (const LayoutAssignment &assignment :
+         layoutAssignments({toTwips(m_desktop.screen, frameGeometry().width()),
+                            toTwips(m_desktop.screen, frameGeometry().height())},
+                           fontStep)) {
         auto *control =
             centralWidget()->findChild<QWidget *>(QString::fromLatin1(assignment.control));
-        const int pixels = toPixels(assignment.value);
+        const int pixels = toPixels(m_desktop.screen, assignment.value);
         switch (assignment.property) {
         case LayoutProperty::Width:
             control->resize(pixels, control->height());
@@ -317,18 +324,18 @@ void Veskform::launch(const QLineEdit &box, const ComposedLine &composed, const 
     LaunchRequest request{box.text(), composed.board, std::nullopt};
     if (!composed.text.isNull() && box.text() == composed.text)
         request.composedFrom = composed.setting;
-    if (!m_launcher.launch(request))
-        m_messageBoxes.showMessage(this, message, NoPathsTitle, MessageIcon::Critical);
+    if (!m_desktop.launcher.launch(request))
+        m_desktop.messageBoxes.showMessage(this, message, NoPathsTitle, MessageIcon::Critical);
 }
 
 void Veskform::Command4_Click() {
     // Declining keeps the file and the program: nobody who says No to a
     // deletion means "quit".
-    if (!m_messageBoxes.askYesNo(this, DeleteQuestion, DeleteTitle))
+    if (!m_desktop.messageBoxes.askYesNo(this, DeleteQuestion, DeleteTitle))
         return;
     const Status deleted = deleteSelectedFile(
-        m_deleter, m_File1->path(), m_File1->fileName(), [this](const QString &question) {
-            return m_messageBoxes.askYesNo(this, question, DeleteTitle);
+        m_desktop.deleter, m_File1->path(), m_File1->fileName(), [this](const QString &question) {
+            return m_desktop.messageBoxes.askYesNo(this, question, DeleteTitle);
         });
     m_File1->refresh();
     if (!deleted)
@@ -337,60 +344,49 @@ void Veskform::Command4_Click() {
 
 void Veskform::refresh_file_list_Click() {
     const DeletionReport washed =
-        washDirectory(m_deleter, m_File1->path(), [this](const QString &question) {
-            return m_messageBoxes.askYesNo(this, question, WashTitle);
+        washDirectory(m_desktop.deleter, m_File1->path(), [this](const QString &question) {
+            return m_desktop.messageBoxes.askYesNo(this, question, WashTitle);
         });
     m_File1->refresh();
     if (!washed.ok())
-        m_messageBoxes.showMessage(this, failureMessage(washed), WashTitle, MessageIcon::Critical);
+        m_desktop.messageBoxes.showMessage(this, failureMessage(washed), WashTitle,
+                                           MessageIcon::Critical);
 }
 
 void Veskform::Command3_Click() {
-    m_programEnd.endProgram(m_files);
+    // The program is ending on the user's word; a file that cannot be put in
+    // place now has nobody left to be told, so the status is let go.
+    static_cast<void>(m_files.CloseAllFiles());
+    m_desktop.programEnd.endProgram();
 }
 
 void Veskform::ConfigurePaths_Click() {
-    // Owned by this window so that it goes with it; still modeless.
-    BrowserForm::showSingle(m_browserForm, m_browserServices, this);
+    // A window of its own, without an owner: the program lives on while
+    // either window is open.
+    BrowserForm::showSingle(m_browserForm, m_files, m_desktop, m_settingsDir);
 }
 
 void Veskform::CreateNCDrillFile_Click() {
-    if (const Status converted = convertSelectedBoard(); !converted) {
-        showError(converted.error(), ConversionTitle);
-        return;
-    }
-    m_messageBoxes.showMessage(this, FinPath() + '\n' + " created ok ", CompletionTitle,
-                               MessageIcon::None);
-}
-
-Status Veskform::convertSelectedBoard() {
     const std::string directory = m_File1->path().toStdString();
     const std::string fileName = m_File1->fileName().toStdString();
     m_drillPaths = DeriveDrillPaths(directory, fileName);
-    if (Status name = checkBoardFileName(directory, fileName); !name)
-        return name;
-    if (const Result<std::size_t> extracted =
-            ExtractDrillPoints(m_files, m_drillPaths, m_sortedList, m_drillOutputs);
-        !extracted)
-        return extracted.error();
-    return List1_Click();
+    const Result<DrillConversion> converted = ConvertBoard(m_files, directory, fileName);
+    if (!converted) {
+        showError(converted.error(), ConversionTitle);
+        return;
+    }
+    showConversionDone(converted.value());
 }
 
-Status Veskform::List1_Click() {
-    return SortAndFinish(m_drillOutputs, m_drillPaths, m_sortedList);
+void Veskform::showConversionDone(const DrillConversion &conversion) {
+    m_desktop.messageBoxes.showMessage(
+        this, QString::fromStdString(conversion.paths.FinPath) + '\n' + " created ok ",
+        CompletionTitle, MessageIcon::None);
 }
 
 void Veskform::showError(const Error &error, const QString &title) {
-    m_messageBoxes.showMessage(this, QString::fromStdString(error.message), title,
-                               MessageIcon::Critical);
-}
-
-int Veskform::toPixels(float twips) const {
-    return qRound(twips / m_screen.twipsPerPixel());
-}
-
-float Veskform::toTwips(int pixels) const {
-    return static_cast<float>(pixels) * m_screen.twipsPerPixel();
+    m_desktop.messageBoxes.showMessage(this, QString::fromStdString(error.message), title,
+                                       MessageIcon::Critical);
 }
 
 } // namespace vesk

@@ -1,35 +1,29 @@
 #pragma once
 
+#include "base/result.h"
 #include "conversion/drillconversion.h"
-#include "conversion/sortedlist.h"
-#include "platform/fileopendialog.h"
+#include "platform/desktop.h"
 #include "settings/settings.h"
 #include "ui/browserform.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace vesk {
 
 class DirList;
 class DriveList;
-class Drives;
-class FileDeleter;
 class FileList;
 class FileTable;
-class Launcher;
-class MessageBoxes;
-class ProgramEnd;
-class Screen;
+class OuterFrame;
 
 // The main window, "Vesk File Handler": the file browser at the left, the
 // command buttons at the right, the two command lines and the PCB directory
@@ -38,14 +32,13 @@ class Veskform : public QMainWindow {
     Q_OBJECT
 
 public:
-    // settingsDir holds the three settings files; startPath is where the
-    // browsing lists start (the program's current directory). makeDialog
-    // makes the path settings window's file-open dialog; empty for the
-    // desktop's own.
-    Veskform(FileTable &files, MessageBoxes &messageBoxes, Screen &screen, Drives &drives,
-             Launcher &launcher, FileDeleter &deleter, ProgramEnd &programEnd,
-             FileOpenDialogFactory makeDialog, std::string settingsDir, const QString &startPath,
-             QWidget *parent = nullptr);
+    // files is the program's one file table; desktop its platform services,
+    // shared with the path settings window. settingsDir holds the three
+    // settings files; startPath is where the browsing lists start (the
+    // program's current directory).
+    Veskform(FileTable &files, const Desktop &desktop, std::string settingsDir,
+             const QString &startPath, QWidget *parent = nullptr);
+    ~Veskform() override;
 
     // The start-up, run once before the window is first shown: font size,
     // window size and place, the proportional layout, then the remembered
@@ -62,6 +55,9 @@ public:
     QString TxtPath() const { return QString::fromStdString(m_drillPaths.TxtPath); }
     QString SrtPath() const { return QString::fromStdString(m_drillPaths.SrtPath); }
     QString FinPath() const { return QString::fromStdString(m_drillPaths.FinPath); }
+
+    // The path settings window while there is one; it may be closed (hidden).
+    BrowserForm *browserForm() const { return m_browserForm.get(); }
 
     QPushButton *Command1() const { return m_Command1; }
     QPushButton *Command2() const { return m_Command2; }
@@ -80,13 +76,14 @@ public:
     DriveList *Drive1() const { return m_Drive1; }
     DirList *Dir1() const { return m_Dir1; }
     FileList *File1() const { return m_File1; }
-    QListWidget *List1() const { return m_List1; }
     QAction *ConfigurePaths() const { return m_ConfigurePaths; }
 
 private:
     void createControls(const QString &startPath);
     void placeAsDesigned();
     void setTabOrderAsDesigned();
+    void buildMenuBar();
+    void connectEvents();
     void applyLayout(int fontStep);
     Status loadPaths();
 
@@ -106,7 +103,6 @@ private:
     void Command3_Click();
     void ConfigurePaths_Click();
     void CreateNCDrillFile_Click();
-    Status List1_Click();
 
     // What a command line box was last given by File1_Click.
     struct ComposedLine {
@@ -117,30 +113,19 @@ private:
 
     // Launches what box holds; a launch that fails or is refused shows message.
     void launch(const QLineEdit &box, const ComposedLine &composed, const QString &message);
-    Status convertSelectedBoard();
+    // The message that ends a conversion that put its files in place.
+    void showConversionDone(const DrillConversion &conversion);
     void showError(const Error &error, const QString &title);
 
-    int toPixels(float twips) const;
-    float toTwips(int pixels) const;
-
     FileTable &m_files;
-    MessageBoxes &m_messageBoxes;
-    Screen &m_screen;
-    Drives &m_drives;
-    Launcher &m_launcher;
-    FileDeleter &m_deleter;
-    ProgramEnd &m_programEnd;
+    Desktop m_desktop;
     std::string m_settingsDir;
     StoredPaths m_paths;
     DrillPaths m_drillPaths;
     ComposedLine m_editorLine;
     ComposedLine m_printerLine;
-    // What the hidden List1 sorts with: the drill points of one conversion.
-    SortedList m_sortedList;
-    // The files of the conversion under way, put in place as one set.
-    DrillOutputs m_drillOutputs{m_files};
-    BrowserFormServices m_browserServices;
-    QPointer<BrowserForm> m_browserForm;
+    std::unique_ptr<BrowserForm> m_browserForm;
+    OuterFrame *m_outerFrame = nullptr;
 
     QPushButton *m_Command1 = nullptr;
     QPushButton *m_Command2 = nullptr;
@@ -159,7 +144,6 @@ private:
     DriveList *m_Drive1 = nullptr;
     DirList *m_Dir1 = nullptr;
     FileList *m_File1 = nullptr;
-    QListWidget *m_List1 = nullptr;
     QAction *m_ConfigurePaths = nullptr;
 };
 

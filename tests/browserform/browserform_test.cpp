@@ -1,9 +1,15 @@
+#include "recordinglauncher.h"
 #include "recordingmessageboxes.h"
+#include "recordingprogramend.h"
+#include "scripteddrives.h"
+#include "scriptedfiledeleter.h"
 #include "scriptedfileopendialog.h"
 #include "settings/settings.h"
 #include "testscreen.h"
 #include "ui/browserform.h"
+#include "ui/outerframe.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,10 +93,18 @@ protected:
         return QString::fromStdString(dir() + std::string(file));
     }
 
-    BrowserFormServices services() {
-        return {m_files, m_boxes, m_screen, testing::scriptedDialogs(m_script), dir()};
+    Desktop desktop(const Screen &screen) {
+        return {m_boxes,
+                screen,
+                m_drives,
+                m_launcher,
+                m_deleter,
+                m_programEnd,
+                testing::scriptedDialogs(m_script)};
     }
-    BrowserForm &open() { return *BrowserForm::showSingle(m_window, services(), &m_owner); }
+    BrowserForm &open() {
+        return BrowserForm::showSingle(m_window, m_files, desktop(m_screen), dir());
+    }
 
     std::optional<QByteArray> stored(std::string_view file) const {
         QFile in(path(file));
@@ -110,8 +124,11 @@ protected:
     RecordingMessageBoxes m_boxes;
     TestScreen m_screen{{19200, 14400}}; // 1280 x 960 pixels
     DialogScript m_script;
-    QWidget m_owner;
-    QPointer<BrowserForm> m_window;
+    testing::ScriptedDrives m_drives{{}};
+    testing::RecordingLauncher m_launcher;
+    testing::ScriptedFileDeleter m_deleter;
+    testing::RecordingProgramEnd m_programEnd;
+    std::unique_ptr<BrowserForm> m_window;
 };
 
 TEST_F(BrowserFormTest, OpensWithItsDesignedControlsWhateverIsStored) {
@@ -144,8 +161,7 @@ TEST_F(BrowserFormTest, PlacesItsControlsInTwips) {
         const auto px = [twipsPerPixel](float twips) {
             return static_cast<int>(std::lround(twips / twipsPerPixel));
         };
-        auto *form = new BrowserForm(
-            {m_files, m_boxes, screen, testing::scriptedDialogs(m_script), dir()}, &m_owner);
+        const auto form = std::make_unique<BrowserForm>(m_files, desktop(screen), dir());
 
         EXPECT_EQ(form->size(), QSize(px(5640), px(3090)));
         for (const Control &c : Controls) {
@@ -154,14 +170,18 @@ TEST_F(BrowserFormTest, PlacesItsControlsInTwips) {
             EXPECT_EQ(widget->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)))
                 << c.name;
         }
-        delete form;
     }
 }
 
 TEST_F(BrowserFormTest, OpensAtTheCentreOfTheScreen) {
     BrowserForm &form = open();
-    // 1280 x 960 pixels of screen, 376 x 206 of window.
-    EXPECT_EQ(form.pos(), QPoint(452, 377));
+    QCoreApplication::processEvents();
+    // 1280 x 960 pixels of screen, 376 x 206 of client area; the outer
+    // frame around it is what sits at the centre.
+    EXPECT_EQ(form.size(), QSize(376, 206));
+    const QRect outer = form.frameGeometry();
+    EXPECT_EQ(outer.size(), form.size().grownBy(frameMarginsOf(form)));
+    EXPECT_EQ(outer.topLeft(), QPoint((1280 - outer.width()) / 2, (960 - outer.height()) / 2));
 }
 
 TEST_F(BrowserFormTest, TabsThroughTheTextBoxesThenTheButtons) {
@@ -277,8 +297,7 @@ TEST_F(BrowserFormTest, ASaveThatFailsIsToldOnce) {
         SCOPED_TRACE(c.what);
         m_boxes.shown.clear();
         m_script.answers = {QString::fromUtf8(c.chosen)};
-        auto *form = new BrowserForm(
-            {m_files, m_boxes, m_screen, testing::scriptedDialogs(m_script), c.dir}, &m_owner);
+        const auto form = std::make_unique<BrowserForm>(m_files, desktop(m_screen), c.dir);
 
         click(*form, c.button);
 
@@ -289,7 +308,6 @@ TEST_F(BrowserFormTest, ASaveThatFailsIsToldOnce) {
         EXPECT_TRUE(box.text.contains(QString::fromStdString(c.file))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QLatin1String(c.reason))) << box.text.toStdString();
         EXPECT_EQ(m_files.openCount(), 0);
-        delete form;
     }
 }
 
@@ -314,16 +332,12 @@ TEST_F(BrowserFormTest, ThereIsOneWindowUntilItIsClosed) {
     click(first, "Command1");
 
     EXPECT_EQ(&open(), &first);
-    EXPECT_EQ(m_owner.findChildren<BrowserForm *>().size(), 1);
     EXPECT_EQ(textOf(first, "Text1"), "/usr/bin/ed");
     EXPECT_EQ(m_script.dialogsMade, 1);
 
     first.close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(m_window.isNull());
-
     BrowserForm &second = open();
-    EXPECT_EQ(m_owner.findChildren<BrowserForm *>().size(), 1);
+    EXPECT_TRUE(second.isVisible());
     EXPECT_EQ(textOf(second, "Text1"), "Text1");
     EXPECT_EQ(m_script.dialogsMade, 2);
 }

@@ -32,8 +32,10 @@ TEST(PlatformDoubles, RecordAndFailAsScripted) {
 
     testing::RecordingProgramEnd end;
     FileTable files;
-    end.endProgram(files);
+    end.watched = &files;
+    end.endProgram();
     EXPECT_EQ(end.calls, 1);
+    EXPECT_EQ(end.openFilesAtEnd, 0);
 }
 
 } // namespace

@@ -1,11 +1,7 @@
 #include "platform/qtprogramend.h"
 
-#include "conversion/filetable.h"
-
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -32,42 +28,31 @@ int runEventLoop() {
 class ProgramEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_root.isValid());
-        output = m_root.filePath(QStringLiteral("half written.txt"));
-        ASSERT_TRUE(files.OpenForOutput(1, output.toStdString()).ok());
         plain.show();
         stubborn.show();
     }
 
-    FileTable files;
-    QString output;
     QWidget plain;
     StubbornWindow stubborn;
-
-private:
-    QTemporaryDir m_root;
 };
 
-TEST_F(ProgramEndTest, ClosesEveryFileAndWindowAndLeavesTheLoop) {
+TEST_F(ProgramEndTest, ClosesEveryWindowAndLeavesTheLoop) {
     QtProgramEnd end;
     bool ran = false;
     QTimer::singleShot(0, [&] {
         ran = true;
-        end.endProgram(files);
+        end.endProgram();
     });
 
     EXPECT_EQ(runEventLoop(), 0);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(files.openCount(), 0);
-    EXPECT_TRUE(QFileInfo::exists(output));
     EXPECT_FALSE(plain.isVisible());
     EXPECT_FALSE(stubborn.isVisible());
 }
 
 TEST_F(ProgramEndTest, EndsTheLoopAtItsStartWhenAskedBeforeIt) {
     QtProgramEnd end;
-    end.endProgram(files);
-    EXPECT_EQ(files.openCount(), 0);
+    end.endProgram();
     EXPECT_FALSE(stubborn.isVisible());
 
     EXPECT_EQ(runEventLoop(), 0);

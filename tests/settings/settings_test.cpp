@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QOperatingSystemVersion>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -231,24 +230,6 @@ TEST_F(SettingsFiles, ASaveThatCannotCompleteNamesTheFile) {
         EXPECT_EQ(m_files.openCount(), 0);
     }
     EXPECT_EQ(bytes(EditorSettingsFile), QByteArray("old\r\n"));
-}
-
-TEST(SettingsDirectory, IsThePerUserConfigurationLocation) {
-    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
-        GTEST_SKIP() << "Windows keeps its fixed settings directory";
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-
-    const std::string dir = SettingsDir();
-
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(dir, config.path().toStdString() + "/veskhandler/");
 }
 
 TEST(DirectoryOfFile, CutsAtTheLastSeparator) {

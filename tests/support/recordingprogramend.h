@@ -5,17 +5,19 @@
 
 namespace vesk::testing {
 
-// Records that the program would end, and how many files were open then,
-// instead of ending the test process.
+// Records that the program would end, and how many files of watched were
+// open then, instead of ending the test process.
 class RecordingProgramEnd final : public ProgramEnd {
 public:
-    void endProgram(FileTable &files) override {
+    void endProgram() override {
         ++calls;
-        openFilesAtEnd = files.openCount();
+        if (watched)
+            openFilesAtEnd = watched->openCount();
     }
 
+    const FileTable *watched = nullptr;
     int calls = 0;
-    int openFilesAtEnd = 0;
+    int openFilesAtEnd = -1;
 };
 
 } // namespace vesk::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/drives.h"
+#include "platform/nativepaths.h"
 
 #include <QDir>
 

@@ -107,8 +107,10 @@ TEST_F(CommandsTest, EditConvertWashDeleteAndExitInOneSession) {
     EXPECT_EQ(form.Text1()->text(), "/opt/ed/ed " + board);
     EXPECT_EQ(form.Text2()->text(), "/opt/print/pr " + board);
 
-    // Exit does not wait for the path settings window.
+    // Exit does not wait for the path settings window, and closes every
+    // file before the program ends.
     form.ConfigurePaths()->trigger();
+    ASSERT_TRUE(m_files.OpenForOutput(7, boards("open.txt").toStdString()).ok());
     QTest::mouseClick(form.Command3(), Qt::LeftButton);
     EXPECT_EQ(m_programEnd.calls, 1);
     EXPECT_EQ(m_programEnd.openFilesAtEnd, 0);
@@ -499,19 +501,27 @@ TEST_F(CommandsTest, SetPathsShowsOneModelessBrowserFormAndRaisesItAgain) {
     Veskform &form = startAtBoards();
     form.show();
     form.ConfigurePaths()->trigger();
-    const QList<BrowserForm *> first = form.findChildren<BrowserForm *>();
-    ASSERT_EQ(first.size(), 1);
-    EXPECT_TRUE(first.front()->isVisible());
-    EXPECT_EQ(first.front()->windowTitle(), "Browser");
+    BrowserForm *first = form.browserForm();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Browser");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // A window of its own, not one the main window takes along.
+    EXPECT_EQ(first->parentWidget(), nullptr);
     // The window's services reached it: its dialog is the scripted one.
     EXPECT_EQ(m_dialogs.dialogsMade, 1);
 
-    first.front()->lower();
+    first->lower();
     form.ConfigurePaths()->trigger();
-    EXPECT_EQ(form.findChildren<BrowserForm *>(), first);
-    EXPECT_TRUE(first.front()->isVisible());
+    EXPECT_EQ(form.browserForm(), first);
+    EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(m_dialogs.dialogsMade, 1);
+
+    // Closed, it is discarded: the next one is made afresh.
+    first->close();
+    form.ConfigurePaths()->trigger();
+    EXPECT_TRUE(form.browserForm()->isVisible());
+    EXPECT_EQ(m_dialogs.dialogsMade, 2);
 }
 
 } // namespace

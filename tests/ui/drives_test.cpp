@@ -1,4 +1,5 @@
-#include "platform/drives.h"
+#include "platform/nativepaths.h"
+#include "platform/systemdrives.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,5 @@
 #include "ui/layout.h"
+#include "ui/outerframe.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,20 @@ TEST(WindowPlacement, CentresTheSizeTheWindowReallyTook) {
     const TwipsPoint origin = centredOrigin({15360, 11520}, {7680, 8070});
     EXPECT_FLOAT_EQ(origin.left, 3840);
     EXPECT_FLOAT_EQ(origin.top, 1725);
+}
+
+// What the window is given so that its outer frame lands where asked, for
+// frames of a window manager: a title bar, thin or no borders.
+TEST(OuterFrame, TheClientAreaLiesInsideTheFrameAskedFor) {
+    const QRect outer(256, 115, 512, 538);
+    for (const QMargins frame : {QMargins(1, 25, 1, 1), QMargins(4, 23, 4, 4), QMargins()}) {
+        SCOPED_TRACE(frame.top());
+        const QRect client = clientGeometryFor(outer, frame);
+        EXPECT_EQ(client.marginsAdded(frame), outer);
+        EXPECT_EQ(client.topLeft(), outer.topLeft() + QPoint(frame.left(), frame.top()));
+        EXPECT_EQ(client.width(), 512 - frame.left() - frame.right());
+        EXPECT_EQ(client.height(), 538 - frame.top() - frame.bottom());
+    }
 }
 
 std::vector<LayoutAssignment> assignmentsOf(std::string_view control, TwipsSize outer,

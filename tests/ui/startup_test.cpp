@@ -124,8 +124,7 @@ public:
 
 TEST_F(VeskformTest, MessageComesBeforeTheWindowIsShown) {
     VisibilityAtMessage boxes;
-    Veskform form(m_files, boxes, m_screen, m_drives, m_launcher, *m_deleter, m_programEnd,
-                  scriptedDialogs(m_dialogs), settingsDir(), at("driveA/start"));
+    Veskform form(m_files, desktop(&boxes), settingsDir(), at("driveA/start"));
     boxes.window = &form;
     form.load();
     ASSERT_TRUE(boxes.visible.has_value());

@@ -84,10 +84,15 @@ protected:
     }
 
     Veskform &create() {
-        m_form = std::make_unique<Veskform>(m_files, m_boxes, m_screen, m_drives, *m_launch,
-                                            *m_deleter, m_programEnd, scriptedDialogs(m_dialogs),
-                                            settingsDir(), at("driveA/start"));
+        m_form = std::make_unique<Veskform>(m_files, desktop(), settingsDir(), at("driveA/start"));
         return *m_form;
+    }
+
+    // The doubles, and whatever a test pointed the launcher or deleter at.
+    Desktop desktop(MessageBoxes *boxes = nullptr) {
+        m_programEnd.watched = &m_files;
+        return {boxes ? *boxes : m_boxes,  m_screen, m_drives, *m_launch, *m_deleter, m_programEnd,
+                scriptedDialogs(m_dialogs)};
     }
 
     Veskform &start() {

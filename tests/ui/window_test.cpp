@@ -1,3 +1,4 @@
+#include "ui/outerframe.h"
 #include "veskformfixture.h"
 
 #include <QAction>
@@ -19,6 +20,24 @@ TEST_F(VeskformTest, WindowTakesHalfTheScreenWidthAndSevenTenthsItsHeightCentred
     Veskform &form = start();
     // 1024 x 768 pixels: 7680 x 8064 twips asked, 512 x 538 pixels taken.
     EXPECT_EQ(form.frameGeometry(), QRect(256, 115, 512, 538));
+}
+
+// Left, Top, Width and Height are the outer frame, title bar and border
+// included, once the frame is known; the offscreen platform frames its
+// windows too.
+TEST_F(VeskformTest, TheOuterFrameKeepsItsPlaceOnceTheWindowIsFramed) {
+    Veskform &form = start();
+    const QRect before = form.frameGeometry();
+    form.show();
+    QCoreApplication::processEvents();
+    const QMargins frame = frameMarginsOf(form);
+    if (frame.isNull())
+        GTEST_SKIP() << "this platform puts no frame around its windows";
+    EXPECT_EQ(form.frameGeometry(), before);
+    EXPECT_EQ(form.frameGeometry(), QRect(256, 115, 512, 538));
+    EXPECT_EQ(form.geometry(), QRect(256, 115, 512, 538).marginsRemoved(frame));
+    // The controls stay where the layout put them.
+    EXPECT_EQ(form.Command1()->geometry(), QRect(px(0.7F, 512), 0, px(0.2F, 512), px(0.1F, 538)));
 }
 
 struct ScreenCase {
@@ -57,7 +76,6 @@ TEST_P(WindowLayoutTest, ControlsFollowTheOuterSize) {
 
     // As designed on every screen: 240, 5640, 1815 x 375 twips.
     EXPECT_EQ(form.Label5()->geometry(), QRect(16, 376, 121, 25));
-    EXPECT_TRUE(form.List1()->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowLayoutTest,

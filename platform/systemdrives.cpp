@@ -1,4 +1,6 @@
-#include "platform/drives.h"
+#include "platform/systemdrives.h"
+
+#include "platform/nativepaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,25 +10,6 @@
 #include <array>
 
 namespace vesk {
-
-QString absoluteNativePath(const QString &path) {
-    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
-
-QString mountPointHolding(const QStringList &mountPoints, const QString &path) {
-    if (path.isEmpty())
-        return {};
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString best;
-    for (const QString &mountPoint : mountPoints) {
-        const QString root = QDir::cleanPath(QDir::fromNativeSeparators(mountPoint));
-        const bool holds =
-            absolute == root || absolute.startsWith(root.endsWith('/') ? root : root + '/');
-        if (holds && root.size() > QDir::cleanPath(best).size())
-            best = mountPoint;
-    }
-    return best;
-}
 
 #ifdef Q_OS_WIN
 
