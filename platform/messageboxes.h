@@ -19,6 +19,15 @@ public:
     // Yes and No with the critical icon; No is the default button, and
     // Escape or closing the box answers No. True for Yes.
     virtual bool askYesNo(QWidget *parent, const QString &text, const QString &title) = 0;
+    // A box with OK and one more button, labelled action, that offers a next
+    // step; true when the user chose it. Without a box of its own, a plain
+    // message that offers nothing.
+    virtual bool showMessageOffering(QWidget *parent, const QString &text, const QString &title,
+                                     MessageIcon icon, const QString &action) {
+        (void)action;
+        showMessage(parent, text, title, icon);
+        return false;
+    }
 };
 
 } // namespace vesk

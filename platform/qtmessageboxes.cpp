@@ -1,6 +1,7 @@
 #include "platform/qtmessageboxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vesk {
 
@@ -12,11 +13,21 @@ void QtMessageBoxes::showMessage(QWidget *parent, const QString &text, const QSt
 }
 
 bool QtMessageBoxes::askYesNo(QWidget *parent, const QString &text, const QString &title) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool QtMessageBoxes::showMessageOffering(QWidget *parent, const QString &text, const QString &title,
+                                         MessageIcon icon, const QString &action) {
+    QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    title, text, QMessageBox::Ok, parent);
+    QPushButton *offered = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == offered;
 }
 
 } // namespace vesk

@@ -9,6 +9,8 @@ public:
     void showMessage(QWidget *parent, const QString &text, const QString &title,
                      MessageIcon icon) override;
     bool askYesNo(QWidget *parent, const QString &text, const QString &title) override;
+    bool showMessageOffering(QWidget *parent, const QString &text, const QString &title,
+                             MessageIcon icon, const QString &action) override;
 };
 
 } // namespace vesk

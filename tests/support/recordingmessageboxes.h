@@ -9,7 +9,7 @@
 namespace vesk::testing {
 
 // Records every box instead of showing it; askYesNo answers from answers in
-// turn, then answerYes.
+// turn, then answerYes; a box that offers a next step is answered takeOffer.
 class RecordingMessageBoxes final : public MessageBoxes {
 public:
     struct Shown {
@@ -18,6 +18,7 @@ public:
         QString title;
         MessageIcon icon;
         bool question;
+        QString offered = {}; // the next step a box offered, if any
     };
 
     void showMessage(QWidget *parent, const QString &text, const QString &title,
@@ -33,7 +34,14 @@ public:
         return answer;
     }
 
+    bool showMessageOffering(QWidget *parent, const QString &text, const QString &title,
+                             MessageIcon icon, const QString &action) override {
+        shown.push_back({parent, text, title, icon, false, action});
+        return takeOffer;
+    }
+
     std::vector<Shown> shown;
+    bool takeOffer = false; // what every offering box is answered
     std::deque<bool> answers;
     bool answerYes = false;
 };
