@@ -108,6 +108,7 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
     if (Status committed = outputs.commit(); !committed)
         return fail(committed.error());
     done.warnings = DrillWarnings(plan);
+    done.findings = plan.findings;
     done.unsizedHoles = plan.unsized.size();
     done.sortedTravelInch = plan.sortedTravelInch;
     done.shortestTravelInch = plan.shortestTravelInch;

@@ -28,6 +28,7 @@ struct ConversionWithOutputs {
     DrillConversion conversion;
     std::vector<std::string> addedPaths; // the added outputs written: .drl, .drr, .svg
     std::vector<std::string> warnings;   // the report's Warnings
+    std::vector<DrillFinding> findings;  // the same, with their kinds and lines
     std::size_t unsizedHoles = 0;        // drilled holes left out of the .drl
     double sortedTravelInch = 0;
     double shortestTravelInch = 0;

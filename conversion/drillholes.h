@@ -57,7 +57,7 @@ struct DrillFinding {
     FindingKind kind;
     double xMil = 0;
     double yMil = 0;
-    std::string text;     // one line for a person, with its coordinates
+    std::string text;     // "line N: " and one line for a person, with its coordinates
     std::size_t line = 0; // board line of the record it is about
 };
 
