@@ -1,10 +1,24 @@
 #include "ui/drillmapwindows.h"
 
+#include "conversion/boardholes.h"
+#include "conversion/drillplan.h"
 #include "platform/messageboxes.h"
 
 #include <QWidget>
 
 namespace vesk {
+
+Result<DrillMapSource> LoadDrillMap(const std::string &boardPath) {
+    Result<BoardDrill> board = ReadBoardDrill(boardPath);
+    if (!board)
+        return board.error();
+    DrillPlan plan = PlanDrilling(board.value(), DrillOrder::Sorted);
+    return DrillMapSource{std::move(board).value(), std::move(plan)};
+}
+
+DrillPlan PlanShortestDrilling(const BoardDrill &board) {
+    return PlanDrilling(board, DrillOrder::Shortest);
+}
 
 DrillMapWindows::DrillMapWindows(DrillMapLoader load, ShortestPlanner planShortest,
                                  MessageBoxes &messageBoxes, QString errorTitle, QWidget *owner)

@@ -24,6 +24,12 @@ struct DrillMapSource {
 };
 using DrillMapLoader = std::function<Result<DrillMapSource>(const std::string &boardPath)>;
 
+// Reads the board's holes and plans its tools in the sorted order: what the
+// window's maps are made from.
+Result<DrillMapSource> LoadDrillMap(const std::string &boardPath);
+// The plan of the shortest drilling order, for the map's path.
+DrillPlan PlanShortestDrilling(const BoardDrill &board);
+
 // The open drill map windows, one per board: showing a board's map again
 // raises its window instead of opening a second one.
 class DrillMapWindows : public QObject {

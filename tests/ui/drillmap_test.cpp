@@ -299,5 +299,33 @@ TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
     EXPECT_EQ(loaded.size(), 4u);
 }
 
+TEST(DrillMapWindows, TheMapOfABoardFileAndTheErrorOfABadOne) {
+    testing::RecordingMessageBoxes messageBoxes;
+    QWidget owner;
+    QTemporaryDir dir;
+    const QString good = dir.filePath("fixture.pcb");
+    const QString bad = dir.filePath("bad.pcb");
+    for (const auto &[path, text] : {std::pair{good, testing::FixtureBoardText},
+                                     std::pair{bad, "PCB FILE 4\r\nCV\r\n1 2\r\n"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    DrillMapWindows windows(LoadDrillMap, PlanShortestDrilling, messageBoxes,
+                            "Create NC Drill File", &owner);
+    DrillMapWindow *map = windows.show(good);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->windowTitle(), "Drill map - fixture.pcb");
+    EXPECT_EQ(map->legend()->topLevelItemCount(), 4);
+    map->pathBox()->setChecked(true);
+    EXPECT_TRUE(map->view()->drillingPathShown());
+
+    EXPECT_EQ(windows.show(bad), nullptr);
+    ASSERT_EQ(messageBoxes.shown.size(), 1u);
+    EXPECT_TRUE(messageBoxes.shown[0].text.contains(bad))
+        << messageBoxes.shown[0].text.toStdString();
+    EXPECT_EQ(messageBoxes.shown[0].parent, &owner);
+}
+
 } // namespace
 } // namespace vesk
