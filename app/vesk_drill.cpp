@@ -16,7 +16,7 @@
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: vesk-drill BOARD... [--excellon] [--report] [--order=sorted|shortest]\n"
+    "Usage: vesk-drill BOARD... [--excellon] [--report] [--map] [--order=sorted|shortest]\n"
     "Converts each \"PCB FILE 4\" board into an NC drill file. Beside BOARD it\n"
     "writes the point file (.txt), the sorted file (.srt) and the final drill\n"
     "file (.fin), and the outputs the options add; all of them are replaced\n"
@@ -25,8 +25,11 @@ constexpr std::string_view Usage =
     "  --excellon     also write BOARD.drl, an Excellon drill file (inch, decimal)\n"
     "  --report       also write BOARD.drr, a drill report: the tools, the hole\n"
     "                 counts, the travel and warnings about the holes\n"
+    "  --map          also write BOARD.svg, a drill map: the holes to scale, a\n"
+    "                 colour per tool, a legend and the warnings\n"
     "  --order=ORDER  the order of the holes in BOARD.drl: sorted (as in the\n"
-    "                 final file, the default) or shortest (a short path)\n"
+    "                 final file, the default) or shortest (a short path,\n"
+    "                 which the map then draws)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -60,6 +63,8 @@ int main(int argc, char **argv) {
             added.excellon = true;
         } else if (!optionsEnded && arg == "--report") {
             added.report = true;
+        } else if (!optionsEnded && arg == "--map") {
+            added.map = true;
         } else if (!optionsEnded && arg.starts_with("--order=")) {
             const std::string_view order = arg.substr(8);
             if (order == "sorted")
