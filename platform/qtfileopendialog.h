@@ -23,14 +23,21 @@ private:
 
 std::unique_ptr<FileOpenDialog> makeQtFileOpenDialog(QWidget *parent);
 
-// Qt name filters from "description|pattern|..." text: "Text Files(*.txt)"
-// and "*.txt" give "Text Files (*.txt)". A description's own bracketed
-// patterns are replaced by the pair's pattern, ";" between patterns becomes a
-// blank, and "*.*" becomes "*" so that names without a dot are listed too.
+// Qt name filters from "description|pattern|..." text: each description as
+// it stands, then its pair's patterns in brackets, "*.*" made "*" so that
+// names without a dot are listed too and ";" between patterns made a blank:
+// "All Files (*.*)" and "*.*" give "All Files (*.*) (*)", shown to the user
+// as "All Files (*.*)".
 QStringList qtNameFilters(const QString &filter);
 
-// Gives dialog the name filters of settings.Filter and selects the
-// FilterIndex-th; an index outside the list leaves the first selected.
+// Which pair, counted from 1, the dialog opens on: filterIndex, unless that
+// pair shows only ".exe" files on a desktop whose programs have no such
+// ending, where it would hide every program; then the first pair that shows
+// every file. An index outside the list gives the first.
+int preselectedFilter(const QString &filter, int filterIndex);
+
+// Gives dialog the name filters of settings.Filter and selects the one
+// preselectedFilter names.
 void applyFilter(const FileOpenDialog &settings, QFileDialog &dialog);
 
 } // namespace vesk

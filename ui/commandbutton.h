@@ -5,7 +5,8 @@
 namespace vesk {
 
 // A command button whose caption wraps onto more lines when it is wider than
-// the button, as the proportional layout can make the buttons narrow.
+// the button, as the proportional layout can make the buttons narrow. Enter
+// (Return) presses it while it has the focus, as Space does.
 class CommandButton : public QPushButton {
     Q_OBJECT
 
@@ -14,6 +15,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace vesk

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -182,6 +184,39 @@ TEST_F(BrowserFormTest, OpensAtTheCentreOfTheScreen) {
     const QRect outer = form.frameGeometry();
     EXPECT_EQ(outer.size(), form.size().grownBy(frameMarginsOf(form)));
     EXPECT_EQ(outer.topLeft(), QPoint((1280 - outer.width()) / 2, (960 - outer.height()) / 2));
+}
+
+// Each caption fits whole on its button of the designed size, as the window
+// opens at the screen size the window is made for.
+TEST_F(BrowserFormTest, EachButtonsCaptionFitsWhole) {
+    m_screen = TestScreen({1024 * 15, 768 * 15});
+    BrowserForm &form = open();
+    for (const char *name : {"Command1", "Command2", "Command3"}) {
+        SCOPED_TRACE(name);
+        auto *button = form.findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->size(), QSize(89, 25));
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QFontMetrics metrics(button->font());
+        EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width());
+        EXPECT_LE(metrics.height(), room.height());
+        EXPECT_LE(button->font().pointSizeF(), form.font().pointSizeF());
+    }
+}
+
+// Enter on a focused button presses it, as Space does.
+TEST_F(BrowserFormTest, EnterOnAFocusedButtonPressesIt) {
+    BrowserForm &form = open();
+    auto *button = form.findChild<QPushButton *>(QStringLiteral("Command2"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(m_script.showings.size(), 3U);
 }
 
 TEST_F(BrowserFormTest, TabsThroughTheTextBoxesThenTheButtons) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -495,6 +496,48 @@ TEST_F(CommandsTest, DeleteWithATrashThatCannotBeMadeAsksBeforeDeletingForGood) 
     ASSERT_EQ(m_boxes.shown.size(), 4U);
     for (size_t i : {1, 3})
         EXPECT_EQ(m_boxes.shown[i].text, "a.pcb cannot be moved to the trash. Delete it for good?");
+}
+
+TEST_F(CommandsTest, EnterOnAFocusedButtonPressesIt) {
+    Veskform &form = startAtBoards();
+    form.show();
+    form.Command1()->setFocus();
+    QTest::keyClick(form.Command1(), Qt::Key_Return);
+    form.refresh_file_list()->setFocus();
+    QTest::keyClick(form.refresh_file_list(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(m_launcher.lines, QStringList{"Editor Path"});
+    EXPECT_EQ(m_scriptedDeleter.washes.size(), 5U);
+}
+
+// Closing the main window with its close box leaves the path settings
+// window open; the program ends when that is closed too.
+TEST_F(CommandsTest, TheProgramLastsAsLongAsOneOfItsWindows) {
+    Veskform &form = startAtBoards();
+    form.show();
+    form.ConfigurePaths()->trigger();
+    BrowserForm *browser = form.browserForm();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+
+    bool browserStayed = false;
+    QTimer::singleShot(0, [&] {
+        form.close();
+        // Later, as a user would: the program is still running.
+        QTimer::singleShot(50, [&] {
+            browserStayed = browser->isVisible();
+            browser->close();
+        });
+    });
+    // A loop that nobody ends fails the test instead of hanging it.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    deadline.start(20000);
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(browserStayed);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(m_programEnd.calls, 0);
 }
 
 TEST_F(CommandsTest, SetPathsShowsOneModelessBrowserFormAndRaisesItAgain) {
