@@ -16,8 +16,9 @@ Error cannotSave(const std::string &path, const Error &cause) {
     return Error{cause.kind, path + ": cannot be saved: " + cause.message};
 }
 
-// One settings file's first line, through the program's file table.
-Result<std::string> readFirstLine(FileTable &files, const std::string &path) {
+} // namespace
+
+Result<std::string> ReadSettingsFile(FileTable &files, const std::string &path) {
     const auto number = files.FreeFileNumber();
     if (!number)
         return Error{number.error().kind, path + ": cannot be read: " + number.error().message};
@@ -37,8 +38,6 @@ Result<std::string> readFirstLine(FileTable &files, const std::string &path) {
         return closed.error();
     return std::move(line.value().text);
 }
-
-} // namespace
 
 Status CreateSettingsDir(const std::string &dir) {
     if (dir.empty())
@@ -96,7 +95,7 @@ Status LoadSettings(FileTable &files, const std::string &dir, StoredPaths &paths
         {PcbDirSettingsFile, &paths.PcbDirPath},
     };
     for (const auto &[fileName, setting] : order) {
-        auto line = readFirstLine(files, dir + std::string(fileName));
+        auto line = ReadSettingsFile(files, dir + std::string(fileName));
         if (!line)
             return line.error();
         *setting = std::move(line).value();

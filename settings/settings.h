@@ -35,6 +35,10 @@ Status CreateSettingsDir(const std::string &dir);
 Status WriteSettingsFile(FileTable &files, const std::string &dir, std::string_view fileName,
                          std::string_view value);
 
+// The first line of the settings file at path, through the file table; a
+// file without a single character fails, since it holds no line.
+Result<std::string> ReadSettingsFile(FileTable &files, const std::string &path);
+
 // Reads the first line of each file in the fixed order editor, printer, PCB
 // directory into paths, which it empties first; stops at the first failure
 // (a missing directory or file, or a file with no line in it), which names

@@ -1,5 +1,7 @@
 #include "ui/commands.h"
 
+#include "ui/drillwash.h"
+
 #include <QDir>
 
 #include <utility>
@@ -43,6 +45,16 @@ DeletionReport washDirectory(FileDeleter &deleter, const QString &directory,
         washed.keptForNoTrash.append(report.keptForNoTrash);
         for (DeletionFailure &failure : report.failures)
             washed.failures.push_back(std::move(failure));
+    }
+    // Then this tool's own Excellon files and drill reports, and no others.
+    for (const QString &path : ownDrillOutputsIn(directory)) {
+        const Result<Removal> removal = deleter.deleteFile(path);
+        if (!removal)
+            washed.failures.push_back({path, reasonOf(removal.error(), path)});
+        else if (removal.value() == Removal::KeptForNoTrash)
+            washed.keptForNoTrash.append(path);
+        else
+            washed.removed.append(path);
     }
     if (washed.keptForNoTrash.isEmpty())
         return washed;

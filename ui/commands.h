@@ -26,7 +26,8 @@ Status deleteSelectedFile(FileDeleter &deleter, const QString &directory, const 
                           const AskYesNo &askForGood);
 
 // Deletes every file of directory matching one of WashPatterns, pattern after
-// pattern, going on past a file that cannot be removed; the files the trash
+// pattern, then the .drl and .drr files this tool wrote (ownDrillOutputsIn),
+// going on past a file that cannot be removed; the files the trash
 // cannot take go for good only when askForGood, asked once about all of them,
 // says Yes. The report gathers every pattern's.
 DeletionReport washDirectory(FileDeleter &deleter, const QString &directory,

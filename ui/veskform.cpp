@@ -8,6 +8,7 @@
 #include "ui/commandbutton.h"
 #include "ui/commands.h"
 #include "ui/dirlist.h"
+#include "ui/drillmenu.h"
 #include "ui/drivelist.h"
 #include "ui/filelist.h"
 #include "ui/layout.h"
@@ -100,11 +101,14 @@ Veskform::Veskform(FileTable &files, const Desktop &desktop, std::string setting
 
 Veskform::~Veskform() = default;
 
-// The window's menu bar: one item, with no sub-items.
+// The window's menu bar: "Set &Paths", an item with no sub-items, and the
+// Drill menu of the added outputs.
 void Veskform::buildMenuBar() {
     m_ConfigurePaths = menuBar()->addAction("Set &Paths");
     m_ConfigurePaths->setObjectName("ConfigurePaths");
     connect(m_ConfigurePaths, &QAction::triggered, this, &Veskform::ConfigurePaths_Click);
+    m_drillMenu = new DrillMenu(m_files, m_desktop.messageBoxes, m_settingsDir, this);
+    menuBar()->addMenu(m_drillMenu);
 }
 
 void Veskform::connectEvents() {
@@ -370,7 +374,8 @@ void Veskform::CreateNCDrillFile_Click() {
     const std::string directory = m_File1->path().toStdString();
     const std::string fileName = m_File1->fileName().toStdString();
     m_drillPaths = DeriveDrillPaths(directory, fileName);
-    const Result<DrillConversion> converted = ConvertBoard(m_files, directory, fileName);
+    const Result<ConversionWithOutputs> converted =
+        ConvertBoardWithOutputs(m_files, directory, fileName, m_drillMenu->choices());
     if (!converted) {
         showError(converted.error(), ConversionTitle);
         return;
@@ -378,10 +383,9 @@ void Veskform::CreateNCDrillFile_Click() {
     showConversionDone(converted.value());
 }
 
-void Veskform::showConversionDone(const DrillConversion &conversion) {
-    m_desktop.messageBoxes.showMessage(
-        this, QString::fromStdString(conversion.paths.FinPath) + '\n' + " created ok ",
-        CompletionTitle, MessageIcon::None);
+void Veskform::showConversionDone(const ConversionWithOutputs &done) {
+    m_desktop.messageBoxes.showMessage(this, completionMessage(done), CompletionTitle,
+                                       MessageIcon::None);
 }
 
 void Veskform::showError(const Error &error, const QString &title) {

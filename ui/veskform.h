@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "conversion/addedoutputs.h"
 #include "conversion/drillconversion.h"
 #include "platform/desktop.h"
 #include "settings/settings.h"
@@ -20,6 +21,7 @@ class QPushButton;
 namespace vesk {
 
 class DirList;
+class DrillMenu;
 class DriveList;
 class FileList;
 class FileTable;
@@ -77,6 +79,7 @@ public:
     DirList *Dir1() const { return m_Dir1; }
     FileList *File1() const { return m_File1; }
     QAction *ConfigurePaths() const { return m_ConfigurePaths; }
+    DrillMenu *drillMenu() const { return m_drillMenu; }
 
 private:
     void createControls(const QString &startPath);
@@ -114,7 +117,7 @@ private:
     // Launches what box holds; a launch that fails or is refused shows message.
     void launch(const QLineEdit &box, const ComposedLine &composed, const QString &message);
     // The message that ends a conversion that put its files in place.
-    void showConversionDone(const DrillConversion &conversion);
+    void showConversionDone(const ConversionWithOutputs &done);
     void showError(const Error &error, const QString &title);
 
     FileTable &m_files;
@@ -145,6 +148,7 @@ private:
     DirList *m_Dir1 = nullptr;
     FileList *m_File1 = nullptr;
     QAction *m_ConfigurePaths = nullptr;
+    DrillMenu *m_drillMenu = nullptr;
 };
 
 } // namespace vesk

@@ -1,0 +1,69 @@
+#include "ui/drillmenu.h"
+
+#include "platform/messageboxes.h"
+#include "settings/drillchoices.h"
+
+#include <QAction>
+
+namespace vesk {
+
+DrillMenu::DrillMenu(FileTable &files, MessageBoxes &messageBoxes, std::string settingsDir,
+                     QWidget *parent)
+    : QMenu(QStringLiteral("Drill"), parent), m_files(files), m_messageBoxes(messageBoxes),
+      m_settingsDir(std::move(settingsDir)) {
+    setObjectName("DrillMenu");
+    const auto item = [this](const char *name, const QString &text) {
+        QAction *action = addAction(text);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        return action;
+    };
+    m_excellon = item("AlsoWriteExcellon", QStringLiteral("Also write Excellon (.drl)"));
+    m_report = item("AlsoWriteReport", QStringLiteral("Also write drill report (.drr)"));
+    m_shortest = item("ShortestPath", QStringLiteral("Shortest drilling path"));
+    // A file that cannot be read leaves every choice off; the next choice
+    // the user makes writes it anew.
+    if (const auto stored = LoadDrillChoices(m_files, m_settingsDir); stored) {
+        m_excellon->setChecked(stored.value().excellon);
+        m_report->setChecked(stored.value().report);
+        m_shortest->setChecked(stored.value().order == DrillOrder::Shortest);
+    }
+    for (QAction *action : {m_excellon, m_report, m_shortest})
+        connect(action, &QAction::toggled, this, &DrillMenu::save);
+}
+
+AddedOutputs DrillMenu::choices() const {
+    AddedOutputs choices;
+    choices.excellon = m_excellon->isChecked();
+    choices.report = m_report->isChecked();
+    choices.order = m_shortest->isChecked() ? DrillOrder::Shortest : DrillOrder::Sorted;
+    return choices;
+}
+
+void DrillMenu::save() {
+    if (const Status saved = SaveDrillChoices(m_files, m_settingsDir, choices()); !saved)
+        m_messageBoxes.showMessage(parentWidget(), QString::fromStdString(saved.error().message),
+                                   QStringLiteral("Drill"), MessageIcon::Critical);
+}
+
+QString completionMessage(const ConversionWithOutputs &done) {
+    // The path above the words, as the conversion has always shown it.
+    QString text = QString::fromStdString(done.conversion.paths.FinPath) + '\n' + " created ok ";
+    if (done.addedPaths.empty())
+        return text;
+    text += QStringLiteral("\n\nAlso written:");
+    for (const std::string &path : done.addedPaths)
+        text += '\n' + QString::fromStdString(path);
+    if (done.warnings.empty())
+        return text;
+    // A box stays readable: a board with hundreds of findings shows the first.
+    constexpr std::size_t Shown = 15;
+    text += QStringLiteral("\n\nWarnings:");
+    for (std::size_t i = 0; i < done.warnings.size() && i < Shown; ++i)
+        text += '\n' + QString::fromStdString(done.warnings[i]);
+    if (done.warnings.size() > Shown)
+        text += QStringLiteral("\n... and %1 more").arg(done.warnings.size() - Shown);
+    return text;
+}
+
+} // namespace vesk

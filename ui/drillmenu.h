@@ -1,0 +1,49 @@
+#pragma once
+
+#include "conversion/addedoutputs.h"
+
+#include <QMenu>
+#include <QString>
+
+#include <string>
+
+class QAction;
+
+namespace vesk {
+
+class FileTable;
+class MessageBoxes;
+
+// The "Drill" menu beside "Set &Paths": which outputs "create nc drill file"
+// adds to the three files. Each choice is saved in the settings directory the
+// moment it changes, and read back when the window opens.
+class DrillMenu : public QMenu {
+    Q_OBJECT
+
+public:
+    DrillMenu(FileTable &files, MessageBoxes &messageBoxes, std::string settingsDir,
+              QWidget *parent = nullptr);
+
+    AddedOutputs choices() const;
+
+    QAction *AlsoWriteExcellon() const { return m_excellon; }
+    QAction *AlsoWriteReport() const { return m_report; }
+    QAction *ShortestPath() const { return m_shortest; }
+
+private:
+    void save();
+
+    FileTable &m_files;
+    MessageBoxes &m_messageBoxes;
+    std::string m_settingsDir;
+    QAction *m_excellon = nullptr;
+    QAction *m_report = nullptr;
+    QAction *m_shortest = nullptr;
+};
+
+// The completion message of a conversion: the final file's path above the
+// words " created ok ", as ever; then the added outputs written, and the
+// report's warnings (the first few, and how many more) when there are any.
+QString completionMessage(const ConversionWithOutputs &done);
+
+} // namespace vesk
