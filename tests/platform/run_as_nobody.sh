@@ -19,7 +19,8 @@ if ! id nobody >/dev/null 2>&1 || ! command -v setpriv >/dev/null 2>&1; then
     exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-nobody.XXXXXX")
+# In /tmp rather than TMPDIR, which may be a folder of root's own.
+work=$(mktemp -d /tmp/vesk-nobody.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 cp "$program" "$work/"
