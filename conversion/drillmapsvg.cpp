@@ -5,6 +5,7 @@
 #include "conversion/svgwriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -64,13 +65,18 @@ std::string toolName(int number) {
     return buffer;
 }
 
-// A coordinate exactly as the board wrote it where that is a plain SVG
-// number, else from its value.
+// A coordinate exactly as the board wrote it where that text is a plain SVG
+// number saying the same as the value the window draws, else from the value
+// (a coordinate too large for a number is drawn where the value puts it).
 std::string coordinate(const std::string &text, double value) {
     const bool plain = !text.empty() && text.back() != '.' && text.front() != '.' &&
                        text.find_first_of("0123456789") != std::string::npos &&
                        text.find_first_not_of("-0123456789.") == std::string::npos;
-    return plain ? text : svgNumber(value);
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    const bool same =
+        plain && error == std::errc() && end == text.data() + text.size() && parsed == value;
+    return same ? text : svgNumber(value);
 }
 
 void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,

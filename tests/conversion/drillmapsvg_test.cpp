@@ -239,6 +239,18 @@ TEST(DrillMapSvg, TheDrillingPathIsOneLinePerToolInTheShortestOrder) {
     EXPECT_EQ(lines[2]->attribute("stroke"), toolColour(2).hex);
 }
 
+TEST(DrillMapSvg, ACoordinateTooLargeForANumberIsDrawnWhereItsValueIs) {
+    BoardDrill board = testing::fixtureBoard();
+    board.holes[0].x = std::string(400, '9'); // the reader's value for it is 0
+    board.holes[0].xMil = 0;
+    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    ASSERT_TRUE(root);
+    const auto circles = root->all("circle");
+    EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [](const XmlElement *circle) {
+        return circle->attribute("cx") == "0" && circle->attribute("cy") == "1000";
+    }));
+}
+
 TEST(DrillMapSvg, ABoardWithoutHolesIsStillAMap) {
     BoardDrill board;
     board.boardName = "empty.pcb";
