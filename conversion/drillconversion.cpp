@@ -3,6 +3,8 @@
 #include "conversion/partscan.h"
 #include "conversion/recordscan.h"
 
+#include <new>
+
 namespace vesk {
 
 namespace {
@@ -30,28 +32,39 @@ private:
     int m_number;
 };
 
+Result<std::size_t> extract(FileTable &files, const DrillPaths &paths, SortedList &list,
+                            DrillOutputs &outputs) {
+    const auto number = OpenBoard::open(files, paths.PcbPath);
+    if (!number)
+        return number.error();
+    OpenBoard board(files, number.value());
+    if (Status opened = outputs.openPointFile(paths.TxtPath); !opened)
+        return opened.error();
+    if (Status header = checkHeader(board.reader()); !header)
+        return header.error();
+    const ScanOutcome outcome = scanBoard(board.reader(), outputs.points(), list);
+    if (outcome.end != ScanOutcome::End::AtEndRecord)
+        return scanError(outcome, paths.PcbPath);
+    return outcome.count;
+}
+
 } // namespace
 
 Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths, SortedList &list,
                                        DrillOutputs &outputs) {
     list.clear();
-    const auto number = OpenBoard::open(files, paths.PcbPath);
-    if (!number)
-        return number.error();
-    OpenBoard board(files, number.value());
-    const auto fail = [&](Error error) -> Error {
+    Result<std::size_t> extracted = Error{ErrorKind::BadBoard, {}};
+    try {
+        extracted = extract(files, paths, list, outputs);
+    } catch (const std::bad_alloc &) {
+        extracted = Error{ErrorKind::BadBoard,
+                          paths.PcbPath + ": there is not enough memory to read the board"};
+    }
+    if (!extracted) {
         outputs.abandon();
         list.clear();
-        return error;
-    };
-    if (Status opened = outputs.openPointFile(paths.TxtPath); !opened)
-        return fail(opened.error());
-    if (Status header = checkHeader(board.reader()); !header)
-        return fail(header.error());
-    const ScanOutcome outcome = scanBoard(board.reader(), outputs.points(), list);
-    if (outcome.end != ScanOutcome::End::AtEndRecord)
-        return fail(scanError(outcome, paths.PcbPath));
-    return outcome.count;
+    }
+    return extracted;
 }
 
 Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list) {

@@ -49,6 +49,10 @@ Result<std::unique_ptr<ItemReader>> ItemReader::openRange(const std::string &pat
     }
     if (std::filesystem::is_directory(status))
         return Error{ErrorKind::CannotOpen, path + ": is a directory, not a file"};
+    // A FIFO would block the open until a writer came, and a device may never
+    // end: only a regular file is read.
+    if (!std::filesystem::is_regular_file(status))
+        return Error{ErrorKind::CannotOpen, path + ": is not a regular file"};
     errno = 0;
     std::ifstream stream;
     stream.rdbuf()->pubsetbuf(nullptr, 0); // the reader has a buffer of its own
@@ -66,65 +70,379 @@ ItemReader::ItemReader(Opened, std::string path, std::ifstream stream, std::uint
     m_buffer.data()[0] = '\n';
 }
 
-// Moves the unread rest to the front, reads more of the file, and sets the
-// window to end after the last complete line. Returns false when nothing is
-// left to read.
+// Moves the unread rest to the front and reads as much more of the file as
+// the buffer has room for.
+void ItemReader::readMore() {
+    char *const data = m_buffer.data();
+    if (m_pos > 0) {
+        std::memmove(data, data + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_limit = m_limit > m_pos ? m_limit - m_pos : 0;
+        m_noLineEndBefore = m_noLineEndBefore > m_pos ? m_noLineEndBefore - m_pos : 0;
+        m_pos = 0;
+    }
+    if (m_eof)
+        return;
+    const std::size_t capacity = m_buffer.size() - 1; // and a byte for the sentinel
+    const auto room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity - m_end, m_remaining));
+    if (room == 0) {
+        m_eof = m_remaining == 0;
+        return;
+    }
+    m_stream.read(data + m_end, static_cast<std::streamsize>(room));
+    auto got = static_cast<std::size_t>(m_stream.gcount());
+    m_remaining -= got;
+    if (got == 0)
+        m_eof = true;
+    if (const void *stop = std::memchr(data + m_end, CtrlZ, got)) {
+        got = static_cast<std::size_t>(static_cast<const char *>(stop) - (data + m_end));
+        m_eof = true;
+        m_ctrlZ = true;
+    }
+    if (got > 0)
+        m_endsWithLineEnd = classOf(data[m_end + got - 1]) == LineEnd;
+    m_end += got;
+}
+
+// Reads more of the file and sets the window to end after the last complete
+// line. Returns false when nothing is left to read.
 bool ItemReader::refill() {
+    m_partial = false;
     for (;;) {
-        if (m_pos > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
-            m_end -= m_pos;
-            m_limit = m_limit > m_pos ? m_limit - m_pos : 0;
-            m_pos = 0;
-        }
-        if (!m_eof) {
-            if (m_end + 1 >= m_buffer.size())
-                m_buffer.grow(m_buffer.size() * 2, m_end);
-            const auto room = static_cast<std::size_t>(
-                std::min<std::uint64_t>(m_buffer.size() - 1 - m_end, m_remaining));
-            auto got = std::size_t(0);
-            if (room > 0) {
-                m_stream.read(m_buffer.data() + m_end, static_cast<std::streamsize>(room));
-                got = static_cast<std::size_t>(m_stream.gcount());
-            }
-            m_remaining -= got;
-            if (got == 0)
-                m_eof = true;
-            if (const void *stop = std::memchr(m_buffer.data() + m_end, CtrlZ, got)) {
-                got = static_cast<std::size_t>(static_cast<const char *>(stop) -
-                                               (m_buffer.data() + m_end));
-                m_eof = true;
-                m_ctrlZ = true;
-            }
-            m_end += got;
-        }
+        readMore();
+        char *const data = m_buffer.data();
         if (m_eof) {
             // The last line may lack its line end: a sentinel stands in.
             m_limit = m_end;
-            m_buffer.data()[m_end] = '\n';
+            data[m_end] = '\n';
             return m_pos < m_limit;
         }
         // The window ends after the last line end, unless that is a CR at the
         // very end whose LF may still be on its way.
         std::size_t last = m_end;
-        while (last > m_pos && classOf(m_buffer.data()[last - 1]) != LineEnd)
+        while (last > m_pos && classOf(data[last - 1]) != LineEnd)
             --last;
-        if (last == m_end && last > m_pos && m_buffer.data()[last - 1] == '\r') {
+        if (last == m_end && last > m_pos && data[last - 1] == '\r') {
             --last;
-            while (last > m_pos && classOf(m_buffer.data()[last - 1]) != LineEnd)
+            while (last > m_pos && classOf(data[last - 1]) != LineEnd)
                 --last;
         }
         if (last > m_pos) {
             m_limit = last;
             return true;
         }
-        // Not one whole line yet: read on, growing the buffer as needed.
+        if (m_end == m_buffer.size() - 1) {
+            // A line longer than the buffer: read on the slower path, which
+            // never holds more than the buffer of it.
+            m_limit = m_end;
+            m_partial = true;
+            m_noLineEndBefore = data[m_end - 1] == '\r' ? m_end - 1 : m_end;
+            return true;
+        }
     }
+}
+
+// After the slower path: the window is set again at the next read, unless the
+// line still goes on past the buffer, which keeps to the slower path without
+// moving the buffer.
+void ItemReader::resumeWindow() {
+    m_limit = m_pos;
+    m_partial = false;
+    if (m_eof)
+        return;
+    const char *const data = m_buffer.data();
+    for (std::size_t at = std::max(m_pos, m_noLineEndBefore); at < m_end; ++at) {
+        if (classOf(data[at]) == LineEnd)
+            return;
+    }
+    m_noLineEndBefore = m_end;
+    if (m_pos < m_end) {
+        m_partial = true;
+        m_limit = m_end;
+    }
+}
+
+int ItemReader::peekByte() {
+    if (m_pos == m_end) {
+        readMore();
+        if (m_pos == m_end)
+            return -1;
+    }
+    return static_cast<unsigned char>(m_buffer.data()[m_pos]);
+}
+
+void ItemReader::streamLineEnd() {
+    const char c = m_buffer.data()[m_pos++];
+    ++m_line;
+    if (c == '\r' && peekByte() == '\n')
+        ++m_pos;
+}
+
+void ItemReader::streamFinishItem() {
+    int c = peekByte();
+    while (c == ' ' || c == '\t') {
+        ++m_pos;
+        c = peekByte();
+    }
+    if (c == ',')
+        ++m_pos;
+    else if (c == '\r' || c == '\n')
+        streamLineEnd();
+}
+
+namespace {
+
+// Line ends in a quoted text: each CR, and each LF that does not follow a CR.
+std::size_t lineEndsIn(const char *from, const char *to, bool afterCr) {
+    std::size_t count = 0;
+    for (; from < to; ++from) {
+        count += *from == '\r' || (*from == '\n' && !afterCr);
+        afterCr = *from == '\r';
+    }
+    return count;
+}
+
+// A number's plain form, built as its characters come (an optional sign,
+// digits, and an optional point followed by digits): no leading zeros, no
+// trailing zeros after the point, no sign for zero. At most keep bytes of it
+// are held; a longer one is cut.
+class StreamedNumber {
+public:
+    StreamedNumber(std::string &plain, std::size_t keep) : m_plain(plain), m_keep(keep) {
+        m_plain.clear();
+    }
+    void step(char c) {
+        const bool digit = c >= '0' && c <= '9';
+        switch (m_state) {
+        case Start:
+            m_negative = c == '-';
+            m_state = digit ? Whole : (c == '+' || c == '-') ? Sign : Not;
+            break;
+        case Sign:
+            m_state = digit ? Whole : Not;
+            break;
+        case Whole:
+            m_state = digit ? Whole : c == '.' ? Point : Not;
+            break;
+        case Point:
+        case Fraction:
+            m_state = digit ? Fraction : Not;
+            break;
+        case Not:
+            return;
+        }
+        if (!digit)
+            return;
+        if (m_state == Whole)
+            wholeDigit(c);
+        else if (m_state == Fraction)
+            fractionDigit(c);
+    }
+    bool isNumber() const { return m_state == Whole || m_state == Fraction; }
+    bool mayBeNumber() const { return m_state != Not; }
+    bool cut() const { return m_cut; }
+    // The plain form, once the number has ended.
+    std::string_view plain() {
+        if (!m_whole)
+            m_plain = "0";
+        return m_plain;
+    }
+
+private:
+    void put(char c) {
+        if (m_plain.size() < m_keep)
+            m_plain += c;
+        else
+            m_cut = true;
+    }
+    void wholeDigit(char c) {
+        if (!m_whole) {
+            if (c == '0')
+                return;
+            if (m_negative)
+                put('-');
+            m_whole = true;
+        }
+        put(c);
+    }
+    void fractionDigit(char c) {
+        if (c == '0') {
+            ++m_zeros;
+            return;
+        }
+        if (!m_point) {
+            if (!m_whole) {
+                if (m_negative)
+                    put('-');
+                put('0');
+                m_whole = true;
+            }
+            put('.');
+            m_point = true;
+        }
+        for (; m_zeros > 0 && !m_cut; --m_zeros)
+            put('0');
+        put(c);
+    }
+
+    std::string &m_plain;
+    std::size_t m_keep;
+    enum { Start, Sign, Whole, Point, Fraction, Not } m_state = Start;
+    bool m_negative = false;
+    bool m_whole = false; // a digit of the plain form is out
+    bool m_point = false;
+    std::uint64_t m_zeros = 0; // after the point, held back until a digit follows
+    bool m_cut = false;
+};
+
+} // namespace
+
+// The item rules again, for an item that runs past the window: the bytes go
+// through the buffer and at most keep of them are held in m_long.
+bool ItemReader::streamItem(ItemView &item, std::size_t keepText, std::size_t keepNumber,
+                            bool stopWhenCut) {
+    const std::size_t keep = keepText;
+    int c = peekByte();
+    if (c < 0) {
+        resumeWindow();
+        return false;
+    }
+    while (c == ' ' || c == '\t') {
+        ++m_pos;
+        c = peekByte();
+    }
+    item = ItemView{};
+    item.line = m_line;
+    m_long.clear();
+    const auto done = [&] {
+        item.text = m_long;
+        resumeWindow();
+        return true;
+    };
+    if (c < 0)
+        return done(); // blanks, then the end of the file
+    if (c == '\r' || c == '\n') {
+        streamLineEnd();
+        return done();
+    }
+    if (c == ',') {
+        ++m_pos;
+        return done();
+    }
+    item.kind = ItemKind::Text;
+    if (c == '"') {
+        ++m_pos;
+        noteQuoteOverLines(); // it goes on past the window, or its line
+        bool afterCr = false;
+        for (;;) {
+            if (peekByte() < 0) {
+                m_unclosedQuoteLine = item.line;
+                break;
+            }
+            const char *const from = m_buffer.data() + m_pos;
+            const char *const to = m_buffer.data() + m_end;
+            const auto *quote = static_cast<const char *>(
+                std::memchr(from, '"', static_cast<std::size_t>(to - from)));
+            const char *const stop = quote != nullptr ? quote : to;
+            m_line += lineEndsIn(from, stop, afterCr);
+            afterCr = stop > from && stop[-1] == '\r';
+            const auto size = static_cast<std::size_t>(stop - from);
+            const std::size_t kept = std::min(size, keep - std::min(keep, m_long.size()));
+            m_long.append(from, kept);
+            item.cut = item.cut || kept < size;
+            if (item.cut && stopWhenCut) {
+                item.text = m_long;
+                return true;
+            }
+            m_pos += size;
+            if (quote != nullptr) {
+                ++m_pos;
+                break;
+            }
+        }
+        streamFinishItem();
+        return done();
+    }
+    // Unquoted: the characters up to the next blank, comma or line end decide
+    // whether it is a number; a text runs on to the next comma or line end,
+    // without the blanks that end it.
+    std::size_t significant = 0;
+    bool cut = false;
+    StreamedNumber number(m_plain, keepNumber);
+    bool inWord = true;
+    for (;;) {
+        c = peekByte();
+        if (c < 0)
+            break;
+        const unsigned char cls = classOf(static_cast<char>(c));
+        if (cls == Comma || cls == LineEnd)
+            break;
+        if (cls == Blank && inWord) {
+            if (number.isNumber())
+                break;
+            inWord = false;
+        }
+        if (inWord)
+            number.step(static_cast<char>(c));
+        if (m_long.size() < keep) {
+            m_long += static_cast<char>(c);
+            if (cls != Blank)
+                significant = m_long.size();
+        } else if (cls != Blank) {
+            cut = true;
+            if (stopWhenCut) {
+                item.kind = inWord && number.mayBeNumber() ? ItemKind::Number : ItemKind::Text;
+                item.text = m_long;
+                item.cut = true;
+                return true;
+            }
+        }
+        ++m_pos;
+    }
+    if (inWord && number.isNumber()) {
+        item.kind = ItemKind::Number;
+        item.text = number.plain();
+        item.plain = true;
+        item.cut = number.cut();
+    } else {
+        if (!cut)
+            m_long.resize(significant);
+        item.text = m_long;
+        item.cut = cut;
+    }
+    streamFinishItem();
+    resumeWindow();
+    return true;
+}
+
+bool ItemReader::nextItemUpTo(ItemView &item, std::size_t longest) {
+    if (m_pos == m_limit && !refill())
+        return false;
+    return streamItem(item, longest, longest, true);
+}
+
+std::string_view ItemReader::streamLine() {
+    m_long.clear();
+    for (;;) {
+        const int c = peekByte();
+        if (c < 0)
+            break;
+        if (c == '\r' || c == '\n') {
+            streamLineEnd();
+            break;
+        }
+        m_long += static_cast<char>(c);
+        ++m_pos;
+    }
+    resumeWindow();
+    return m_long;
 }
 
 // Everything but a plain whole number: empty items, quoted and unquoted
 // texts, and numbers with a sign, leading zeros or a fraction.
-bool ItemReader::scanUnusualItem(const char *p, ItemView &item) {
+bool ItemReader::scanUnusualItem(const char *p, ItemView &item, std::size_t keepText,
+                                 std::size_t keepNumber) {
     const char *const limit = m_buffer.data() + m_limit;
     item.kind = ItemKind::Empty;
     item.text = {};
@@ -143,15 +461,28 @@ bool ItemReader::scanUnusualItem(const char *p, ItemView &item) {
         return true;
     }
     if (first == Quote) {
-        // A quoted text runs to the closing quote; it does not run past its line.
+        // A quoted text runs to the closing quote, line ends included; one
+        // that closes beyond the window is streamed.
         const char *const start = ++p;
-        while (*p != '"' && classOf(*p) != LineEnd)
-            ++p;
+        const auto *quote = static_cast<const char *>(
+            std::memchr(start, '"', static_cast<std::size_t>(limit - start)));
+        if (quote == nullptr && !m_eof) {
+            m_pos = static_cast<std::size_t>(start - 1 - m_buffer.data());
+            return streamItem(item, keepText, keepNumber, false);
+        }
+        const char *const end = quote != nullptr ? quote : limit;
+        if (const std::size_t lines = lineEndsIn(start, end, false); lines > 0) {
+            m_line += lines;
+            noteQuoteOverLines();
+        }
         item.kind = ItemKind::Text;
-        item.text = std::string_view(start, static_cast<std::size_t>(p - start));
-        if (*p == '"')
-            ++p;
-        m_pos = static_cast<std::size_t>(finishItem(p) - m_buffer.data());
+        item.text = std::string_view(start, static_cast<std::size_t>(end - start));
+        if (quote == nullptr) {
+            m_unclosedQuoteLine = item.line;
+            noteQuoteOverLines();
+        }
+        m_pos = static_cast<std::size_t>(finishItem(quote != nullptr ? end + 1 : end) -
+                                         m_buffer.data());
         return true;
     }
     // Unquoted: the characters up to the next blank, comma or line end decide;
@@ -195,6 +526,8 @@ Result<ItemView> ItemReader::ReadItem() {
 Result<std::string_view> ItemReader::ReadLine() {
     if (AtEnd())
         return atEndError();
+    if (m_partial)
+        return streamLine();
     const char *p = m_buffer.data() + m_pos;
     const char *const start = p;
     while (classOf(*p) != LineEnd)

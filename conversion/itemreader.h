@@ -5,6 +5,7 @@
 #include "conversion/itemvalue.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -24,19 +25,24 @@ struct ItemView {
     std::string_view text;
     std::size_t line = 0; // where the item begins, counted from 1
     bool plain = false;   // a number already in its plain form
+    bool cut = false;     // text holds only the item's beginning: the item is longer
 };
 
 ItemValue toItemValue(const ItemView &item);
 
-// Reads one text file item by item or line by line, through one large buffer,
-// so a board of millions of items costs neither a system call nor an
-// allocation per item. CR LF, CR and LF each end a line; a tab is a blank; a
-// byte 26 (Ctrl-Z) ends the file.
+// Reads one text file item by item or line by line, through one buffer of a
+// fixed size, so a board of millions of items costs neither a system call nor
+// an allocation per item, and memory stays the same whatever the lines hold.
+// CR LF, CR and LF each end a line; a tab is a blank; a byte 26 (Ctrl-Z) ends
+// the file. A quoted text runs to the next double quote, line ends included.
 //
-// No item runs past its line, so the buffer is scanned only up to its last
-// complete line (the window); the rest waits for the next read from the file.
-// The byte after a window is always a line end, a real one or a sentinel,
-// which lets the inner loops run without bounds checks.
+// Only a quoted text runs past its line, so the buffer is scanned up to its
+// last complete line (the window); the rest waits for the next read from the
+// file. The last byte of a window is a line end, or at the end of the file a
+// sentinel line end follows it, which lets the inner loops run without bounds
+// checks. A line longer than the buffer, and a quoted text that goes on past
+// the window, are read on a slower path that streams through the buffer and
+// keeps as much of the item as the caller asks for.
 class ItemReader {
 public:
     static Result<std::unique_ptr<ItemReader>> open(const std::string &path);
@@ -52,8 +58,18 @@ public:
     Result<ItemView> ReadItem();
     Result<std::string_view> ReadLine();
 
-    // The next item into item; false at the end of the file.
-    inline bool nextItem(ItemView &item);
+    // Every item's text, however long.
+    static constexpr std::size_t Whole = SIZE_MAX;
+
+    // The next item into item; false at the end of the file. Of a text at
+    // most keepText bytes are held, of a number's plain form keepNumber: a
+    // longer one comes back cut.
+    inline bool nextItem(ItemView &item, std::size_t keepText = Whole,
+                         std::size_t keepNumber = Whole);
+    // Reads the next item only as far as it takes to tell whether its text is
+    // at most longest bytes long: a longer one comes back cut, and the reader
+    // stands inside it, fit only to be closed.
+    bool nextItemUpTo(ItemView &item, std::size_t longest);
 
     // Bytes that skipLinesWithout looks for: those of first, and line ends.
     using ByteSet = std::array<bool, 256>;
@@ -71,7 +87,8 @@ public:
     // long as none of them holds a byte of the set; stops at the start of the
     // first line that does, or stays put. Items begin where lines do, so a
     // caller that only looks for texts beginning with those bytes may pass
-    // over the items in between this way, unread.
+    // over the items in between this way, unread; the set must hold the
+    // double quote, since a quoted text may hide line starts.
     inline void skipLinesWithout(const ByteSet &set);
 
     const std::string &path() const { return m_path; }
@@ -79,16 +96,41 @@ public:
     bool endedByCtrlZ() const { return m_ctrlZ; }
     // The line the next character belongs to.
     std::size_t line() const { return m_line; }
+    // At the end of the file: the line its last character belongs to, so a
+    // file that ends with a line end ends on the line before line().
+    std::size_t lastLine() const { return m_line - (m_endsWithLineEnd ? 1 : 0); }
+    // The line where a quoted text began that ran to the end of the file
+    // without its closing quote; 0 for none.
+    std::size_t unclosedQuoteLine() const { return m_unclosedQuoteLine; }
+    // True once a quoted text has run over a line end, or to the end; alarm,
+    // where given, is set the moment such a text begins to be read.
+    bool quoteOverLines() const { return m_quoteOverLines; }
+    void setQuoteAlarm(std::atomic<bool> *alarm) { m_quoteAlarm = alarm; }
 
     struct Opened {}; // lets open() use make_unique with the private state below
     ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining);
 
 private:
     bool refill();
+    void readMore();
     inline const char *consumeLineEnd(const char *p);
     inline const char *finishItem(const char *p);
-    bool scanUnusualItem(const char *p, ItemView &item);
+    bool scanUnusualItem(const char *p, ItemView &item, std::size_t keepText,
+                         std::size_t keepNumber);
     Error atEndError() const;
+
+    // The slower path, byte by byte through the buffer, past window ends.
+    bool streamItem(ItemView &item, std::size_t keepText, std::size_t keepNumber, bool stopWhenCut);
+    std::string_view streamLine();
+    int peekByte();
+    void streamLineEnd();
+    void streamFinishItem();
+    void resumeWindow();
+    void noteQuoteOverLines() {
+        m_quoteOverLines = true;
+        if (m_quoteAlarm != nullptr)
+            m_quoteAlarm->store(true, std::memory_order_relaxed);
+    }
 
     enum CharClass : unsigned char { Ordinary, Blank, Comma, LineEnd, Quote };
     static unsigned char classOf(char c);
@@ -98,11 +140,21 @@ private:
     std::string m_path;
     std::ifstream m_stream;
     ByteBuffer m_buffer;
+    std::string m_long;      // the text of an item or line read on the slower path
+    std::string m_plain;     // the plain form of a number read there
     std::size_t m_pos = 0;   // next byte to read
     std::size_t m_limit = 0; // end of the window
     std::size_t m_end = 0;   // end of the bytes read from the file
     std::size_t m_line = 1;
     std::uint64_t m_remaining; // bytes the reader may still take from the file
+    // In a window cut from a line longer than the buffer, everything is read
+    // on the slower path; up to here the buffer is known to hold no line end.
+    bool m_partial = false;
+    std::size_t m_noLineEndBefore = 0;
+    std::size_t m_unclosedQuoteLine = 0;
+    bool m_quoteOverLines = false;
+    std::atomic<bool> *m_quoteAlarm = nullptr;
+    bool m_endsWithLineEnd = false; // the last byte read from the file is a line end
     bool m_eof = false;
     bool m_ctrlZ = false;
 };
@@ -150,13 +202,16 @@ inline const char *ItemReader::finishItem(const char *p) {
     return p;
 }
 
-inline bool ItemReader::nextItem(ItemView &item) {
+inline bool ItemReader::nextItem(ItemView &item, std::size_t keepText, std::size_t keepNumber) {
     if (m_pos == m_limit && !refill())
         return false;
+    if (m_partial)
+        return streamItem(item, keepText, keepNumber, false);
     const char *const base = m_buffer.data();
     const char *p = base + m_pos;
     while (classOf(*p) == Blank)
         ++p;
+    item.cut = false;
     // The common case first: a whole number without a sign, such as a coordinate.
     const char *const start = p;
     if (isDigit(*p)) {
@@ -187,16 +242,19 @@ inline bool ItemReader::nextItem(ItemView &item) {
             return true;
         }
     }
-    return scanUnusualItem(start, item);
+    return scanUnusualItem(start, item, keepText, keepNumber);
 }
 
 inline bool ItemReader::skipItems(int count) {
     // Whole numbers go by without a look at what they hold; anything else is
-    // read as an item.
+    // read as an item, and none of it kept.
     ItemView item;
     for (; count > 0; --count) {
-        if (m_pos == m_limit)
-            return nextItem(item) && skipItems(count - 1);
+        if (m_pos == m_limit || m_partial) {
+            if (!nextItem(item, 0, 0))
+                return false;
+            continue;
+        }
         const char *const base = m_buffer.data();
         const char *p = base + m_pos;
         while (classOf(*p) == Blank)
@@ -206,7 +264,7 @@ inline bool ItemReader::skipItems(int count) {
             ++p;
         const unsigned char cls = classOf(*p);
         if (p == start || cls == Ordinary || cls == Quote) {
-            if (!nextItem(item))
+            if (!nextItem(item, 0, 0))
                 return false;
             continue;
         }
@@ -219,6 +277,8 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
     for (;;) {
         if (m_pos == m_limit && !refill())
             return;
+        if (m_partial)
+            return; // a line longer than the buffer is read item by item
         const char *p = m_buffer.data() + m_pos;
         while (!set[static_cast<unsigned char>(*p)])
             ++p;

@@ -5,6 +5,7 @@
 #include "base/nativepath.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,7 +79,7 @@ std::vector<std::uint64_t> sliceStarts(const std::string &path, std::uint64_t si
     return starts;
 }
 
-void scanSlice(const std::string &path, BoardSlice &slice) {
+void scanSliceOrFail(const std::string &path, BoardSlice &slice, std::atomic<bool> &abandon) {
     auto reader = ItemReader::openRange(path, slice.begin, slice.end);
     if (!reader)
         return;
@@ -91,18 +92,37 @@ void scanSlice(const std::string &path, BoardSlice &slice) {
     const auto bytes = static_cast<std::size_t>(slice.end - slice.begin);
     slice.points.reserve(bytes / 4);
     slice.list.reserve(bytes / 48);
-    slice.outcome = scanRecords(*reader.value(), slice.points, slice.list);
+    reader.value()->setQuoteAlarm(&abandon);
+    slice.outcome = scanRecords(*reader.value(), slice.points, slice.list, &abandon);
     if (slice.list.count() > 0)
         (void)slice.list.entry(0); // sorts it here, on this thread
 }
 
+// A slice that cannot be scanned (no memory for it) stays unopened, which
+// sends the board to the scan in one piece.
+void scanSlice(const std::string &path, BoardSlice &slice, std::atomic<bool> &abandon) noexcept {
+    try {
+        scanSliceOrFail(path, slice, abandon);
+    } catch (const std::exception &) {
+        slice.opened = false;
+    }
+}
+
 // Scans every slice at once, each from the start of its line as if no record
 // were open there. A slice's result holds only where the slice before it
-// really ended outside a record, which stitch() checks.
+// really ended outside a record, which stitch() checks. A slice whose thread
+// cannot start is scanned on this one.
 void scanSlices(const std::string &path, std::vector<BoardSlice> &slices) {
+    std::atomic<bool> abandon = false;
     std::vector<std::thread> threads;
-    for (BoardSlice &slice : slices)
-        threads.emplace_back([&path, &slice] { scanSlice(path, slice); });
+    threads.reserve(slices.size());
+    for (BoardSlice &slice : slices) {
+        try {
+            threads.emplace_back([&] { scanSlice(path, slice, abandon); });
+        } catch (const std::exception &) {
+            scanSlice(path, slice, abandon);
+        }
+    }
     for (std::thread &thread : threads)
         thread.join();
 }
@@ -113,7 +133,10 @@ std::size_t slicesToStitch(const std::vector<BoardSlice> &slices) {
     for (std::size_t i = 0; i < slices.size(); ++i) {
         const ScanOutcome &o = slices[i].outcome;
         const bool last = i + 1 == slices.size();
-        if (!slices[i].opened || (o.end == ScanOutcome::End::InsideRecord && !o.ctrlZ && !last))
+        // A cut inside a record, or inside a quoted text, would read its
+        // rest as records of their own.
+        if (!slices[i].opened || o.end == ScanOutcome::End::Abandoned ||
+            (!last && !o.ctrlZ && (o.end == ScanOutcome::End::InsideRecord || o.inQuote)))
             return 0;
         if (o.end != ScanOutcome::End::AtFileEnd || o.ctrlZ || last)
             return i + 1;

@@ -11,10 +11,14 @@ namespace {
 
 constexpr std::string_view Header = "PCB FILE 4";
 
-// A board's text for a message: at most 40 characters, control bytes
-// shown as \xNN so that a NUL or an escape sequence never reaches a terminal.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t Shown = 40;
+// A board's text for a message: at most so many characters of it.
+constexpr std::size_t Shown = 40;
+// Of an item that is only compared, no more is held than this.
+constexpr std::size_t Compared = 64;
+
+// A board's text for a message, control bytes shown as \xNN so that a NUL or
+// an escape sequence never reaches a terminal; cut when the text goes on.
+std::string quoted(std::string_view text, bool cut) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string out = "\"";
     for (const char c : text.substr(0, Shown)) {
@@ -27,7 +31,7 @@ std::string quoted(std::string_view text) {
             out += c;
         }
     }
-    if (text.size() > Shown)
+    if (text.size() > Shown || cut)
         out += "...";
     out += '"';
     return out;
@@ -44,6 +48,8 @@ std::string_view plainNumber(const ItemView &item, std::string &scratch) {
 }
 
 bool matches(const ItemView &item, std::string_view text, std::string &scratch) {
+    if (item.cut)
+        return false; // longer than anything it is compared with
     switch (item.kind) {
     case ItemKind::Text:
         return item.text == text;
@@ -60,11 +66,12 @@ std::string describe(const ItemView &item) {
     case ItemKind::Empty:
         return "an empty item";
     case ItemKind::Text:
-        return "the text " + quoted(item.text);
+        return "the text " + quoted(item.text, item.cut);
     case ItemKind::Number:
         break;
     }
-    return "the number " + std::string(item.text);
+    return "the number " + std::string(item.text.substr(0, Shown)) +
+           (item.cut || item.text.size() > Shown ? "..." : "");
 }
 
 // One coordinate field of a record, kept in its plain form while the rest of
@@ -118,8 +125,10 @@ void ScanOutcome::shiftLines(std::size_t by) {
 }
 
 Status checkHeader(ItemReader &board) {
+    // Only as much of the first item is read as tells it from the header,
+    // and shows it in the message.
     ItemView header;
-    if (!board.nextItem(header))
+    if (!board.nextItemUpTo(header, Shown + 1))
         return Error{ErrorKind::BadBoard,
                      board.path() + ": the file is empty; it is not a \"PCB FILE 4\" board"};
     std::string scratch;
@@ -130,7 +139,8 @@ Status checkHeader(ItemReader &board) {
     return {};
 }
 
-ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &list) {
+ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &list,
+                        std::atomic<bool> *abandon) {
     ScanOutcome outcome;
     std::string scratch;
     Coordinate x;
@@ -150,20 +160,30 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         outcome.end = end;
         outcome.lines = board.line() - 1;
         outcome.ctrlZ = board.endedByCtrlZ();
+        outcome.inQuote = board.unclosedQuoteLine() != 0;
+        // A board that ends too soon names the line where it ends: where an
+        // unclosed quote began, else its last line.
         if (outcome.errorLine == 0)
-            outcome.errorLine = board.line();
+            outcome.errorLine = outcome.inQuote ? board.unclosedQuoteLine() : board.lastLine();
         return outcome;
     };
 
     // Outside a record only keywords count, and every keyword begins with
-    // one of these letters: lines without any are passed over unread.
-    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
+    // one of these letters: lines without any are passed over unread, unless
+    // a quoted text, which may run over lines, begins there.
+    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF\"");
     ItemView item;
     ItemView value;
     for (;;) {
         board.skipLinesWithout(keywordStarts);
-        if (!board.nextItem(item))
+        if (!board.nextItem(item, Compared, Compared))
             return finish(ScanOutcome::End::AtFileEnd);
+        if (abandon != nullptr) {
+            if (board.quoteOverLines())
+                abandon->store(true, std::memory_order_relaxed);
+            if (abandon->load(std::memory_order_relaxed))
+                return finish(ScanOutcome::End::Abandoned);
+        }
         if (item.kind != ItemKind::Text || item.text.size() > 6)
             continue;
         const std::string_view keyword = item.text;
@@ -177,15 +197,15 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
             pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
         outcome.recordLine = item.line;
         // x and y, then (for a pad) five fields passed over and the layer.
-        if (!board.nextItem(value))
+        if (!board.nextItem(value, Compared))
             return finish(ScanOutcome::End::InsideRecord);
         x.take(value, scratch);
-        if (!board.nextItem(value))
+        if (!board.nextItem(value, Compared))
             return finish(ScanOutcome::End::InsideRecord);
         y.take(value, scratch);
         bool drilled = via;
         if (pad) {
-            if (!board.skipItems(5) || !board.nextItem(value))
+            if (!board.skipItems(5) || !board.nextItem(value, Compared, Compared))
                 return finish(ScanOutcome::End::InsideRecord);
             drilled =
                 value.plain ? value.text == std::string_view("13") : matches(value, "13", scratch);
@@ -211,6 +231,7 @@ Error scanError(const ScanOutcome &outcome, const std::string &path) {
     std::string message;
     switch (outcome.end) {
     case ScanOutcome::End::AtEndRecord: // not a failure; callers do not ask
+    case ScanOutcome::End::Abandoned:
     case ScanOutcome::End::AtFileEnd:
         message = at(path, outcome.errorLine) + "the board ends without \"ENDPCB\"";
         break;

@@ -5,6 +5,7 @@
 #include "conversion/itemreader.h"
 #include "conversion/sortedlist.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace vesk {
 // How a scan of the records ended, with line numbers counted from the start
 // of what the scan read.
 struct ScanOutcome {
-    enum class End { AtEndRecord, AtFileEnd, InsideRecord, NotANumber, TooManyPoints };
+    enum class End { AtEndRecord, AtFileEnd, InsideRecord, NotANumber, TooManyPoints, Abandoned };
     End end = End::AtFileEnd;
     std::size_t count = 0;
     std::size_t lines = 0;      // line ends passed
@@ -23,6 +24,7 @@ struct ScanOutcome {
     const char *coordinate = ""; // for NotANumber: "x" or "y", and what stood there
     std::string found;
     bool ctrlZ = false;
+    bool inQuote = false; // the scan ended inside a quoted text that never closed
 
     // Moves the line numbers on by lines, for a scan that began there.
     void shiftLines(std::size_t lines);
@@ -32,8 +34,12 @@ struct ScanOutcome {
 Status checkHeader(ItemReader &board);
 
 // Scans records from where board stands: writes one point line per drilled
-// pad and via to points and adds its sorted entry to list.
-ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &list);
+// pad and via to points and adds its sorted entry to list. A scan given
+// abandon ends, Abandoned, once abandon is set, and sets it itself on meeting
+// a quoted text over line ends: a board read in slices is then read again in
+// one piece, since a slice may have begun inside such a text.
+ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &list,
+                        std::atomic<bool> *abandon = nullptr);
 
 // What a scan that did not end at "ENDPCB" tells the user about path.
 Error scanError(const ScanOutcome &outcome, const std::string &path);

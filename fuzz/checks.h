@@ -88,6 +88,11 @@ public:
 
     bool atEnd() const { return m_pos >= m_data.size(); }
     std::size_t line() const { return m_line; }
+    // At the end: the line the last character is on.
+    std::size_t lastLine() const {
+        return m_line - (!m_data.empty() && isLineEnd(m_data.back()) ? 1 : 0);
+    }
+    std::size_t unclosedQuoteLine() const { return m_unclosedQuoteLine; }
 
     ModelItem readItem() {
         skipBlanks();
@@ -106,12 +111,18 @@ public:
         }
         item.kind = ItemKind::Text;
         if (c == '"') {
-            // A quoted text does not run past its line.
+            // A quoted text runs to the next quote, over line ends, which
+            // count as lines all the same; without one, to the end.
             const std::size_t start = ++m_pos;
-            while (!atEnd() && m_data[m_pos] != '"' && !isLineEnd(m_data[m_pos]))
+            while (!atEnd() && m_data[m_pos] != '"') {
+                if (m_data[m_pos] == '\n' ? m_data[m_pos - 1] != '\r' : m_data[m_pos] == '\r')
+                    ++m_line;
                 ++m_pos;
+            }
             item.text = std::string(m_data.substr(start, m_pos - start));
-            if (!atEnd() && m_data[m_pos] == '"')
+            if (atEnd())
+                m_unclosedQuoteLine = item.line;
+            else
                 ++m_pos;
             finishItem();
             return item;
@@ -176,6 +187,7 @@ private:
     std::string_view m_data;
     std::size_t m_pos = 0;
     std::size_t m_line = 1;
+    std::size_t m_unclosedQuoteLine = 0;
 };
 
 inline bool modelMatches(const ModelItem &item, std::string_view text) {
@@ -314,9 +326,11 @@ inline ModelConversion modelConversion(std::string_view bytes) {
         result.errorLine = 1;
         return result;
     }
-    // A board that ends too soon names the line where it ends.
+    // A board that ends too soon names the line where it ends: where a quote
+    // that never closed began, else its last line.
     const auto endsEarly = [&]() {
-        result.errorLine = board.line();
+        result.errorLine =
+            board.unclosedQuoteLine() != 0 ? board.unclosedQuoteLine() : board.lastLine();
         return result;
     };
     struct Point {

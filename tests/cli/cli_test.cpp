@@ -66,7 +66,7 @@ const std::vector<Row> &rows() {
         {"HeaderAlone", Header, "ends without \"ENDPCB\""},
         {"HeaderInOtherCase", "pcb file 4\r\nENDPCB\r\n", "not a \"PCB FILE 4\" board"},
         {"TenMegabyteLine", Header + std::string(10 << 20, 'x'), "ends without \"ENDPCB\""},
-        {"UnterminatedQuote", Header + "CV\r\n\"12, 34\r\nENDPCB\r\n", "not a number"},
+        {"UnterminatedQuote", Header + "CV\r\n\"12, 34\r\nENDPCB\r\n", "ends inside the CV record"},
         {"RecordCutInTheMiddle", Header + "CP\r\n 10  20  60  60", "ends inside the CP record"},
         {"MissingBoard", "", "no such file", "pcb", Setup::NoBoard},
         {"BoardIsADirectory", "", "is a directory", "pcb", Setup::BoardIsDirectory},

@@ -83,6 +83,34 @@ TEST_F(Conversion, RecordsAreReadAsItemsWhateverTheLayout) {
     EXPECT_EQ(c.txt, " 1  2 \r\n 3  4 \r\n 9  10.5 \r\n");
 }
 
+TEST_F(Conversion, QuotedTextsRunOverLinesAndHideTheRecordsInThem) {
+    const auto c = convert("PCB FILE 4\r\n"
+                           "COMP\r\n\"R1, note\r\nCV\r\n1 2\r\nENDPCB\r\nend\" \r\n"
+                           "CV\r\n3 4\r\n"
+                           "CP\r\n5 6 \"a\r\nb\" 0 0 0 0 13\r\n" // a field over two lines
+                           "ENDPCB\r\n");
+    ASSERT_TRUE(c.result.ok()) << c.result.error().message;
+    EXPECT_EQ(c.txt, " 3  4 \r\n 5  6 \r\n");
+
+    // The lines inside a quote count, whatever their line ends.
+    const std::string message = error("PCB FILE 4\r\n\"a\rb\nc\r\nd\"\r\nCV\r\n1 x\r\nENDPCB\r\n");
+    EXPECT_NE(message.find(":7: the y coordinate of the CV record of line 6"), std::string::npos)
+        << message;
+}
+
+TEST_F(Conversion, ABoardThatIsNoRegularFileIsRefusedAtOnce) {
+    // A link to a device that never ends; a FIFO is refused the same way.
+    if (!std::filesystem::is_character_file("/dev/zero"))
+        GTEST_SKIP() << "no /dev/zero on this system";
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "board.pcb");
+    const auto result = ConvertBoard(files, dir.str(), "board.pcb");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, ErrorKind::CannotOpen);
+    EXPECT_NE(result.error().message.find("board.pcb: is not a regular file"), std::string::npos)
+        << result.error().message;
+    EXPECT_EQ(files.openCount(), 0);
+}
+
 TEST_F(Conversion, ABoardWithoutPointsGivesEmptyFiles) {
     const auto c = convert("PCB FILE 4\r\nCP\r\n1 2 0 0 0 0 0 6\r\nx\r\nENDPCB\r\n");
     ASSERT_TRUE(c.result.ok());
@@ -107,11 +135,28 @@ TEST_F(Conversion, BadBoardsAreErrorsThatNameTheFileAndLine) {
         {"pcb file 4\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
         {"PCB FILE 4 x\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
         {"\r\nPCB FILE 4\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
-        {"PCB FILE 4\r\nCV\r\n1 2\r\n", ":4: the board ends without \"ENDPCB\""},
+        // A board that ends too soon names its last line.
+        {"PCB FILE 4\r\nCV\r\n1 2\r\n", ":3: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\nCV\r\n1 2", ":3: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\nCV\r\n1 2\r\n\r\n", ":4: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\n", ":1: the board ends without \"ENDPCB\""},
         {"PCB FILE 4\r\n\r\nCP\r\n1 2 3\r\n",
-         ":5: the board ends inside the CP record that begins on line 3"},
+         ":4: the board ends inside the CP record that begins on line 3"},
         {"PCB FILE 4\r\nFV\r\n7\r\n",
-         ":4: the board ends inside the FV record that begins on line 2"},
+         ":3: the board ends inside the FV record that begins on line 2"},
+        // A quote that never closes runs to the end, records and all, and the
+        // board ends where it opened.
+        {"PCB FILE 4\r\nCOMP\r\n\"R1, 10k\r\nCV\r\n1 2\r\nENDPCB\r\n",
+         ":3: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\nCV\r\n\"12, 34\r\nENDPCB\r\n",
+         ":3: the board ends inside the CV record that begins on line 2"},
+        // Only as much of a header is shown as fits in a message.
+        {"PCB FILE 4" + std::string(5000, 'x'),
+         ":1: not a \"PCB FILE 4\" board: it begins with the text \"PCB FILE 4" +
+             std::string(30, 'x') + "...\""},
+        {"\"PCB FILE 4\r\nENDPCB\r\n\"\r\nENDPCB\r\n",
+         ":1: not a \"PCB FILE 4\" board: it begins with the text \"PCB FILE "
+         "4\\x0d\\x0aENDPCB\\x0d\\x0a\""},
         {"PCB FILE 4\r\nCP\r\n1\r\nA2,0 0 0 0 0 13\r\nENDPCB\r\n",
          ":4: the y coordinate of the CP record of line 2 is the text \"A2\", not a number"},
         {std::string("\x1b[2J\0x\r\n", 7),
@@ -363,6 +408,46 @@ TEST(FastPath, LargeBoardsGiveTheSameBytesAsThePlainConversion) {
                                               std::to_string(lineEnds - 2)),
                   std::string::npos)
             << result.error().message;
+    }
+}
+
+TEST(FastPath, LinesLongerThanTheReadersBufferReadAsInOnePass) {
+    ScratchDir dir;
+    // Items and records around, inside and across lines of several megabytes.
+    const std::string longText(5 << 20, 'x');
+    std::string numbers;
+    for (int i = 0; numbers.size() < (3u << 20); ++i)
+        numbers += std::to_string(i % 1000) + (i % 2 ? " " : ",");
+    std::string board = "PCB FILE 4\r\n" + longText + ",CV,1,2, " + longText + "\r\nCV\r\n" +
+                        std::string(3 << 20, '0') + "13 -" + std::string(2 << 20, '0') + "4.50" +
+                        std::string(1 << 20, '0') + "\r\n" + numbers + "\r\nFP\r\n8 9 " + numbers +
+                        "\r\n\"" + longText + "\r\nCV\r\n\"\r\nENDPCB\r\n";
+    expectSameAsPlain(dir, board, "long lines");
+    EXPECT_EQ(readAll(dir.file("fast.txt")), " 1  2 \r\n 13 -4.5 \r\n");
+}
+
+// A board scanned in slices is cut before a line that holds only a keyword;
+// inside a quoted text such a line is no record, and the slices must not
+// take it for one.
+TEST(FastPath, AQuoteOverTheCutsIsReadAsInOnePass) {
+    ScratchDir dir;
+    for (const bool closed : {true, false}) {
+        std::string board = "PCB FILE 4\r\nCV\r\n1 2\r\nCOMP\r\n\"";
+        for (int i = 0; board.size() < (13u << 20); ++i)
+            board += "CV\r\n" + std::to_string(i) + " 5\r\n";
+        board += closed ? "\"\r\nCV\r\n3 4\r\nENDPCB\r\n" : "\r\nENDPCB\r\n";
+        if (closed) {
+            expectSameAsPlain(dir, board, "a quote over the cuts");
+            EXPECT_EQ(readAll(dir.file("fast.txt")), " 1  2 \r\n 3  4 \r\n");
+        } else {
+            dir.write("open.pcb", board);
+            FileTable files;
+            const auto result = ConvertBoard(files, dir.str(), "open.pcb");
+            ASSERT_FALSE(result.ok());
+            EXPECT_NE(result.error().message.find("open.pcb:5: the board ends without \"ENDPCB\""),
+                      std::string::npos)
+                << result.error().message;
+        }
     }
 }
 

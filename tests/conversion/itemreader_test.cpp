@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace vesk {
 namespace {
 
@@ -61,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"comma_after_blanks", "1 , 2\r\n", "N1 N2"},
         ItemCase{"quoted", "\"a, b  c\",7\r\n", "T[a, b  c] N7"},
         ItemCase{"quoted_number_is_text", "\"13\"\r\n", "T[13]"},
-        ItemCase{"unterminated_quote_stops_at_line", "\"abc\r\n5\r\n", "T[abc] N5"},
+        ItemCase{"quote_runs_over_lines", "\"a\r\nCP\rb\nc\",7\r\n", "T[a\r\nCP\rb\nc] N7"},
+        ItemCase{"unclosed_quote_runs_to_the_end", "\"abc\r\n5\r\n", "T[abc\r\n5\r\n]"},
+        ItemCase{"quote_then_blanks_and_comma", "\"a\"  ,\"\"\r\n", "T[a] T[]"},
         ItemCase{"number_then_letters", "1k5 2\r\n", "T[1k5 2]"},
         ItemCase{"number_then_quote", "12\"3 400\r\n", "T[12\"3 400]"},
         ItemCase{"lf_only", "PCB FILE 4\n1 2\nENDPCB\n", "T[PCB FILE 4] N1 N2 T[ENDPCB]"},
@@ -125,7 +130,7 @@ TEST(ItemReader, ItemsLongerThanTheBufferStayWhole) {
 
 TEST(ItemReader, ItemsCountTheirLines) {
     ScratchDir dir;
-    auto reader = ItemReader::open(dir.write("f", "a\r\n\r\nb\nc\rd"));
+    auto reader = ItemReader::open(dir.write("f", "a\r\n\r\nb\nc\rd\r\n\"e\r\n\r\r\n\nf\"\ng"));
     ASSERT_TRUE(reader.ok());
     std::vector<std::size_t> lines;
     while (!reader.value()->AtEnd()) {
@@ -133,7 +138,70 @@ TEST(ItemReader, ItemsCountTheirLines) {
         if (item.value().kind == ItemKind::Text)
             lines.push_back(item.value().line);
     }
-    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 4, 5}));
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 4, 5, 6, 11}));
+    EXPECT_EQ(reader.value()->lastLine(), 11u);
+}
+
+TEST(ItemReader, LongLinesAndQuotesGiveTheSameItemsAsShortOnes) {
+    // Past the buffer: a line of many items, long texts, numbers in long
+    // forms, and a quote that closes megabytes later.
+    std::string bytes;
+    std::string expected;
+    for (int i = 0; bytes.size() < (3u << 20); ++i) {
+        bytes += std::to_string(i) + (i % 3 ? " " : ",");
+        expected += (expected.empty() ? "N" : " N") + std::to_string(i);
+    }
+    const std::string text(2 << 20, 'y');
+    if (bytes.back() == ',')
+        expected += " E"; // the comma after it ends an empty item
+    bytes += "," + text + " z ,\"" + text + "\r\n\",-" + std::string(2 << 20, '0') + "12.50\r\n";
+    expected += " T[" + text + " z] T[" + text + "\r\n] N-12.5";
+    const std::string items = allItems(bytes);
+    const auto differ = std::mismatch(items.begin(), items.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(differ.first == items.end() && differ.second == expected.end())
+        << "from byte " << differ.first - items.begin() << ": \""
+        << items.substr(std::size_t(differ.first - items.begin()), 80) << "\", not \""
+        << expected.substr(std::size_t(differ.second - expected.begin()), 80) << "\"";
+}
+
+TEST(ItemReader, ItemsAreHeldOnlyAsFarAsAsked) {
+    ScratchDir dir;
+    const std::string longText(3 << 20, 'q');
+    auto reader = ItemReader::open(dir.write("f", longText + "\r\n\"" + longText + "\"\r\n" +
+                                                      std::string(3 << 20, '7') + "\r\n"));
+    ASSERT_TRUE(reader.ok());
+    ItemView item;
+    for (const ItemKind kind : {ItemKind::Text, ItemKind::Text, ItemKind::Number}) {
+        ASSERT_TRUE(reader.value()->nextItem(item, 8, 8));
+        EXPECT_EQ(item.kind, kind);
+        EXPECT_TRUE(item.cut);
+        EXPECT_EQ(item.text.size(), 8u);
+    }
+    EXPECT_TRUE(reader.value()->AtEnd());
+}
+
+TEST(ItemReader, AFirstItemIsReadOnlyAsFarAsItsLengthMatters) {
+    ScratchDir dir;
+    auto reader = ItemReader::open(dir.write("f", "  PCB FILE 4 and more\r\n"));
+    ASSERT_TRUE(reader.ok());
+    ItemView item;
+    ASSERT_TRUE(reader.value()->nextItemUpTo(item, 12));
+    EXPECT_TRUE(item.cut);
+    EXPECT_EQ(item.text, "PCB FILE 4 a");
+    reader = ItemReader::open(dir.write("g", "PCB FILE 4      \r\nCV\r\n"));
+    ASSERT_TRUE(reader.value()->nextItemUpTo(item, 10));
+    EXPECT_FALSE(item.cut);
+    EXPECT_EQ(item.text, "PCB FILE 4");
+    ASSERT_TRUE(reader.value()->nextItem(item));
+    EXPECT_EQ(item.text, "CV");
+}
+
+TEST(ItemReader, OnlyRegularFilesAreRead) {
+    if (!std::filesystem::is_character_file("/dev/null"))
+        GTEST_SKIP() << "no /dev/null on this system";
+    const auto reader = ItemReader::open("/dev/null");
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(reader.error().message, "/dev/null: is not a regular file");
 }
 
 } // namespace
