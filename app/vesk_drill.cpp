@@ -2,15 +2,19 @@
 // the same engine as the window's "create nc drill file" button.
 
 #include "base/nativepath.h"
+#include "base/printabletext.h"
 #include "conversion/addedoutputs.h"
+#include "conversion/failureguard.h"
 #include "conversion/filetable.h"
 #include "platform/system/commandline.h"
+#include "platform/system/endingsignals.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,19 +37,67 @@ constexpr std::string_view Usage =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 when every board converted, 1 when any failed, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 when every board converted, 1 when any failed or the\n"
+    "output could not be written, 2 for a usage error, 128 plus the signal's\n"
+    "number when stopped by SIGINT, SIGTERM or SIGHUP.\n";
 
-int usageError(std::string_view message) {
-    std::cerr << "vesk-drill: " << message << "\n"
-              << "Try 'vesk-drill --help' for more information.\n";
+// Every line goes out whole through stdio; a failed write is remembered with
+// its reason, and reported once at the end.
+class Output {
+public:
+    explicit Output(std::FILE *stream) : m_stream(stream) {}
+    void line(std::string_view text) {
+        if (m_error != 0)
+            return;
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), m_stream) != text.size() ||
+            std::fputc('\n', m_stream) == EOF)
+            m_error = errno != 0 ? errno : EIO;
+    }
+    // Flushes; false when anything written so far was lost.
+    bool flush() {
+        errno = 0;
+        if ((std::fflush(m_stream) != 0 || std::ferror(m_stream)) && m_error == 0)
+            m_error = errno != 0 ? errno : EIO;
+        return m_error == 0;
+    }
+    std::string reason() const { return std::generic_category().message(m_error); }
+
+private:
+    std::FILE *m_stream;
+    int m_error = 0;
+};
+
+// One line on standard error, after what standard output holds so far, so
+// that the lines of both keep their order. Control characters in it (a file
+// name may hold any) are shown as escapes: no name can forge a line.
+void reportError(Output &out, std::string_view message) {
+    (void)out.flush();
+    const std::string line = "vesk-drill: " + vesk::printableText(message) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+// The exit status once everything is written: 1 when standard output lost
+// anything.
+int finish(Output &out, int status) {
+    if (!out.flush()) {
+        reportError(out, "standard output: cannot be written: " + out.reason());
+        return 1;
+    }
+    return status;
+}
+
+int usageError(Output &out, std::string_view message) {
+    reportError(out, message);
+    std::fputs("Try 'vesk-drill --help' for more information.\n", stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    std::ios::sync_with_stdio(false);
+    vesk::removeFilesOnEndingSignals();
+    Output out(stdout);
     std::vector<std::string> boards;
     vesk::AddedOutputs added;
     bool optionsEnded = false;
@@ -54,11 +106,11 @@ int main(int argc, char **argv) {
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            std::cout << Usage;
-            return 0;
+            out.line(Usage.substr(0, Usage.size() - 1));
+            return finish(out, 0);
         } else if (!optionsEnded && (arg == "-V" || arg == "--version")) {
-            std::cout << "vesk-drill " << VESK_VERSION << "\n";
-            return 0;
+            out.line(std::string("vesk-drill ") + VESK_VERSION);
+            return finish(out, 0);
         } else if (!optionsEnded && arg == "--excellon") {
             added.excellon = true;
         } else if (!optionsEnded && arg == "--report") {
@@ -72,16 +124,16 @@ int main(int argc, char **argv) {
             else if (order == "shortest")
                 added.order = vesk::DrillOrder::Shortest;
             else
-                return usageError("--order takes sorted or shortest, not '" + std::string(order) +
-                                  "'");
+                return usageError(out, "--order takes sorted or shortest, not '" +
+                                           std::string(order) + "'");
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-            return usageError("unknown option '" + std::string(arg) + "'");
+            return usageError(out, "unknown option '" + std::string(arg) + "'");
         } else {
             boards.emplace_back(arg);
         }
     }
     if (boards.empty())
-        return usageError("no board given");
+        return usageError(out, "no board given");
 
     vesk::FileTable files;
     int status = 0;
@@ -90,31 +142,33 @@ int main(int argc, char **argv) {
         const std::string parent = vesk::fromFsPath(path.parent_path());
         const std::string directory = parent.empty() ? std::string(".") : parent;
         const std::string name = vesk::fromFsPath(path.filename());
-        const auto converted = vesk::ConvertBoardWithOutputs(files, directory, name, added);
+        // Whatever the engine reports by exception is an error like any other.
+        const auto converted = vesk::guardFailures(files, board, [&] {
+            return vesk::ConvertBoardWithOutputs(files, directory, name, added);
+        });
         if (!converted) {
-            std::cout.flush();
-            std::cerr << "vesk-drill: " << converted.error().message << "\n";
+            reportError(out, converted.error().message);
             status = 1;
             continue;
         }
         const auto &done = converted.value().conversion;
         // One line for each hole the Excellon file leaves out, naming it.
         if (added.excellon) {
-            std::cout.flush();
             for (const vesk::DrillFinding &finding : converted.value().findings) {
                 // Its text begins "line N: ", given here in the usual FILE:LINE form.
                 const std::string_view text = finding.text;
                 if (finding.kind == vesk::FindingKind::UnsizedHole)
-                    std::cerr << "vesk-drill: warning: " << done.paths.PcbPath << ":"
-                              << text.substr(text.find(' ') + 1) << "\n";
+                    reportError(out, "warning: " + done.paths.PcbPath + ":" +
+                                         std::string(text.substr(text.find(' ') + 1)));
             }
         }
-        std::cout << done.paths.FinPath << " created ok, " << done.pointCount << " drill point"
-                  << (done.pointCount == 1 ? "" : "s");
+        std::string line = vesk::printableText(done.paths.FinPath) + " created ok, " +
+                           std::to_string(done.pointCount) + " drill point" +
+                           (done.pointCount == 1 ? "" : "s");
         const std::vector<std::string> &also = converted.value().addedPaths;
         for (std::size_t i = 0; i < also.size(); ++i)
-            std::cout << (i == 0 ? "; also " : " and ") << also[i];
-        std::cout << "\n";
+            line += (i == 0 ? "; also " : " and ") + vesk::printableText(also[i]);
+        out.line(line);
     }
-    return status;
+    return finish(out, status);
 }

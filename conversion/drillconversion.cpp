@@ -1,5 +1,6 @@
 #include "conversion/drillconversion.h"
 
+#include "conversion/failureguard.h"
 #include "conversion/partscan.h"
 #include "conversion/recordscan.h"
 
@@ -84,15 +85,17 @@ Result<DrillConversion> ConvertBoard(FileTable &files, std::string_view director
         return name.error();
     DrillConversion conversion;
     conversion.paths = DeriveDrillPaths(directory, fileName);
-    SortedList list;
-    DrillOutputs outputs(files);
-    auto extracted = ExtractDrillPoints(files, conversion.paths, list, outputs);
-    if (!extracted)
-        return extracted.error();
-    conversion.pointCount = extracted.value();
-    if (Status finished = SortAndFinish(outputs, conversion.paths, list); !finished)
-        return finished.error();
-    return conversion;
+    return guardFailures(files, conversion.paths.PcbPath, [&]() -> Result<DrillConversion> {
+        SortedList list;
+        DrillOutputs outputs(files);
+        auto extracted = ExtractDrillPoints(files, conversion.paths, list, outputs);
+        if (!extracted)
+            return extracted.error();
+        conversion.pointCount = extracted.value();
+        if (Status finished = SortAndFinish(outputs, conversion.paths, list); !finished)
+            return finished.error();
+        return conversion;
+    });
 }
 
 } // namespace vesk

@@ -38,26 +38,36 @@ public:
 
     // Everything written is in the file, or the reason why not.
     Status finish() {
-        errno = 0;
         flush();
-        m_stream.close();
-        if (m_failed || m_stream.fail())
-            return Error{ErrorKind::WriteFailed,
-                         m_path + ": cannot be written: " + lastSystemReason()};
+        if (!m_failed) {
+            errno = 0;
+            m_stream.close();
+            if (m_stream.fail()) {
+                m_failed = true;
+                m_reason = lastSystemReason();
+            }
+        }
+        if (m_failed)
+            return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + m_reason};
         return {};
     }
 
 private:
     void flush() override {
         if (m_used > 0 && !m_failed) {
+            errno = 0;
             m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
-            m_failed = !m_stream;
+            if (!m_stream) {
+                m_failed = true;
+                m_reason = lastSystemReason(); // before anything else can change errno
+            }
         }
         m_used = 0;
     }
 
     std::string m_path;
     std::ofstream m_stream;
+    std::string m_reason;
     bool m_failed = false;
 };
 
@@ -117,8 +127,9 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
 } // namespace
 
 DrillOutputs::DrillOutputs(DrillOutputs &&other) noexcept
-    : m_files(other.m_files), m_outputs(std::move(other.m_outputs)) {
+    : m_files(other.m_files), m_outputs(std::move(other.m_outputs)), m_set(std::move(other.m_set)) {
     other.m_outputs.clear();
+    other.m_set.reset();
 }
 
 DrillOutputs &DrillOutputs::operator=(DrillOutputs &&other) noexcept {
@@ -126,12 +137,20 @@ DrillOutputs &DrillOutputs::operator=(DrillOutputs &&other) noexcept {
         abandon();
         m_files = other.m_files;
         m_outputs = std::move(other.m_outputs);
+        m_set = std::move(other.m_set);
         other.m_outputs.clear();
+        other.m_set.reset();
     }
     return *this;
 }
 
 Result<ItemWriter *> DrillOutputs::add(const std::string &path) {
+    if (!m_set) {
+        auto claimed = OutputSet::claim(path);
+        if (!claimed)
+            return claimed.error();
+        m_set.emplace(std::move(claimed).value());
+    }
     const auto number = m_files->FreeFileNumber();
     if (!number)
         return number.error();
@@ -166,16 +185,11 @@ Status DrillOutputs::writeSortedEntries(SortedList &list) {
 }
 
 Status DrillOutputs::commit() {
-    // All outputs are finished first, so that a failed write stops the set
-    // before any file has taken its place.
-    for (const Output &output : m_outputs) {
-        if (Status finished = output.writer->finishWriting(); !finished) {
-            abandon();
-            return finished;
-        }
-    }
-    for (const Output &output : m_outputs) {
-        if (Status placed = output.writer->commit(); !placed) {
+    std::vector<ItemWriter *> writers;
+    for (const Output &output : m_outputs)
+        writers.push_back(output.writer);
+    if (!writers.empty()) {
+        if (Status placed = m_set->commit(writers); !placed) {
             abandon();
             return placed;
         }
@@ -186,6 +200,7 @@ Status DrillOutputs::commit() {
             closed = status;
     }
     m_outputs.clear();
+    m_set.reset();
     return closed;
 }
 
@@ -193,6 +208,7 @@ void DrillOutputs::abandon() {
     for (const Output &output : m_outputs)
         m_files->AbandonFile(output.number);
     m_outputs.clear();
+    m_set.reset();
 }
 
 } // namespace vesk

@@ -3,8 +3,10 @@
 #include "base/result.h"
 #include "conversion/filetable.h"
 #include "conversion/itemwriter.h"
+#include "conversion/outputset.h"
 #include "conversion/sortedlist.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace vesk {
 // table under a number of its own until the set is committed, which puts
 // them all in place, or abandoned, which leaves every existing file as it
 // was. Files of the table that belong to others are never touched. A set
-// that is neither committed nor abandoned is abandoned when it goes.
+// that is neither committed nor abandoned is abandoned when it goes. From
+// its first output to its commit or abandon the set is claimed (OutputSet):
+// no other conversion writes the same files meanwhile.
 class DrillOutputs {
 public:
     explicit DrillOutputs(FileTable &files) : m_files(&files) {}
@@ -37,8 +41,8 @@ public:
     // file: a large list in pieces at once, each straight to its place.
     Status writeSortedEntries(SortedList &list);
 
-    // Puts every output of the set in place and closes them; on a failure
-    // none is put in place that was not already, and the rest are abandoned.
+    // Puts every output of the set in place and closes them, all or none:
+    // on a failure every target is as it was.
     Status commit();
     void abandon();
 
@@ -53,6 +57,7 @@ private:
 
     FileTable *m_files;
     std::vector<Output> m_outputs;
+    std::optional<OutputSet> m_set;
 };
 
 } // namespace vesk

@@ -11,7 +11,13 @@ Error badNumber(int number, const char *what) {
 } // namespace
 
 FileTable::~FileTable() {
-    (void)CloseAllFiles();
+    // A destructor must not throw: should closing fail for want of memory,
+    // what is left is dropped, and the writers remove their temporary files.
+    try {
+        (void)CloseAllFiles();
+    } catch (...) {
+        AbandonAllFiles();
+    }
 }
 
 FileTable::Entry *FileTable::entry(int number) {
@@ -131,12 +137,12 @@ Status FileTable::CloseAllFiles() {
     return first;
 }
 
-void FileTable::AbandonFile(int number) {
+void FileTable::AbandonFile(int number) noexcept {
     if (Entry *e = entry(number))
         *e = std::monostate{};
 }
 
-void FileTable::AbandonAllFiles() {
+void FileTable::AbandonAllFiles() noexcept {
     for (Entry &e : m_files)
         e = std::monostate{};
 }

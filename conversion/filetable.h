@@ -38,8 +38,8 @@ public:
     Status CloseAllFiles();
     // Closes a file without putting its output in place: a failed operation
     // leaves the old file as it was.
-    void AbandonFile(int number);
-    void AbandonAllFiles();
+    void AbandonFile(int number) noexcept;
+    void AbandonAllFiles() noexcept;
 
     bool isOpen(int number) const;
     int openCount() const;

@@ -1,9 +1,10 @@
 #include "conversion/itemwriter.h"
 
 #include "base/nativepath.h"
+#include "conversion/outputnames.h"
+#include "platform/system/filesync.h"
 
 #include <cerrno>
-#include <random>
 #include <system_error>
 
 namespace vesk {
@@ -18,25 +19,6 @@ bool isWritable(std::filesystem::perms granted) {
 
 } // namespace
 
-std::filesystem::path temporaryNameFor(const std::filesystem::path &target) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::random_device random;
-    std::string suffix;
-    for (int i = 0; i < 4; ++i) {
-        auto bits = random();
-        for (int j = 0; j < 4; ++j, bits >>= 4)
-            suffix += Hex[bits & 15];
-    }
-    // A leading dot hides it, and the ending keeps it out of every pattern the
-    // system lists or washes.
-    std::u8string name = u8".";
-    name += target.filename().u8string();
-    name += u8".";
-    name.append(suffix.begin(), suffix.end());
-    name += u8".vesk-tmp";
-    return target.parent_path() / name;
-}
-
 Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
     std::error_code ec;
     auto target = toFsPath(path);
@@ -50,14 +32,19 @@ Result<std::unique_ptr<ItemWriter>> ItemWriter::open(const std::string &path) {
         return Error{ErrorKind::CannotOpen, path + ": cannot be written: the file is read-only"};
 
     auto temporary = temporaryNameFor(target);
+    // Registered before it exists, so that no moment is left in which an
+    // ending signal would leave it behind.
+    RemovedOnSignal removedOnSignal(temporary);
     errno = 0;
     std::ofstream stream;
     stream.rdbuf()->pubsetbuf(nullptr, 0); // the writer has a buffer of its own
     stream.open(temporary, std::ios::binary | std::ios::trunc);
     if (!stream)
         return Error{ErrorKind::CannotOpen, path + ": cannot be written: " + lastSystemReason()};
-    return std::make_unique<ItemWriter>(Opened{}, path, std::move(target), std::move(temporary),
-                                        std::move(stream));
+    auto writer = std::make_unique<ItemWriter>(Opened{}, path, std::move(target),
+                                               std::move(temporary), std::move(stream));
+    writer->m_removedOnSignal = std::move(removedOnSignal);
+    return writer;
 }
 
 ItemWriter::ItemWriter(Opened, std::string path, std::filesystem::path target,
@@ -133,10 +120,14 @@ Status ItemWriter::finishWriting() {
         m_failed = true;
         m_reason = lastSystemReason();
     }
+    if (!m_failed) {
+        if (Status synced = syncFile(m_temporary); !synced) {
+            m_failed = true;
+            m_reason = synced.error().message;
+        }
+    }
     if (m_failed) {
-        m_open = false;
-        std::error_code ec;
-        std::filesystem::remove(m_temporary, ec);
+        abandon();
         return Error{ErrorKind::WriteFailed, m_path + ": cannot be written: " + m_reason};
     }
     m_finished = true;
@@ -159,12 +150,18 @@ Status ItemWriter::commit() {
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(m_temporary, ignored);
+        m_removedOnSignal.release();
         return Error{ErrorKind::WriteFailed, m_path + ": cannot be replaced: " + ec.message()};
     }
+    m_removedOnSignal.release();
+    // The rename itself is on the disk only once the directory is.
+    if (Status synced = syncDirectory(m_target.parent_path()); !synced)
+        return Error{ErrorKind::WriteFailed,
+                     m_path + ": cannot be flushed to disk: " + synced.error().message};
     return {};
 }
 
-void ItemWriter::abandon() {
+void ItemWriter::abandon() noexcept {
     if (!m_open)
         return;
     m_open = false;
@@ -172,6 +169,12 @@ void ItemWriter::abandon() {
         m_stream.close();
     std::error_code ec;
     std::filesystem::remove(m_temporary, ec);
+    m_removedOnSignal.release();
+}
+
+void ItemWriter::placed() noexcept {
+    m_open = false;
+    m_removedOnSignal.release();
 }
 
 } // namespace vesk

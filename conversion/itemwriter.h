@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "conversion/bytebuffer.h"
 #include "conversion/itemvalue.h"
+#include "platform/system/endingsignals.h"
 
 #include <cstdint>
 #include <cstring>
@@ -17,9 +18,11 @@
 namespace vesk {
 
 // Writes one text file through a large buffer into a temporary file beside
-// the target. Only commit() puts it in the target's place, in one rename, so
-// a failed or interrupted write never leaves a half-written file and an
-// existing file stays as it was until its replacement is complete.
+// the target. Only commit() puts it in the target's place, in one rename
+// after its content is on the disk, so a failed or interrupted write, a kill
+// or a power cut never leaves a half-written file, and an existing file stays
+// as it was until its replacement is complete. A set of outputs is put in
+// place together by OutputSet instead.
 class ItemWriter final : public BufferedOutput {
 public:
     static Result<std::unique_ptr<ItemWriter>> open(const std::string &path);
@@ -40,10 +43,14 @@ public:
     }
 
     Status commit();
-    void abandon();
+    void abandon() noexcept;
     // The first half of commit(): everything written is in the temporary
-    // file, or the reason why not; the target is not touched yet.
+    // file and on the disk, or the reason why not (the temporary file is then
+    // gone); the target is not touched yet.
     Status finishWriting();
+    // For OutputSet: the finished temporary file has been renamed into place
+    // (or removed); nothing is left to clean up.
+    void placed() noexcept;
 
     // For writing parts of the output on several threads at once: leaves a
     // gap of size bytes after what was written so far, to be filled through
@@ -51,6 +58,7 @@ public:
     std::uint64_t skipRegion(std::uint64_t size);
 
     const std::string &path() const { return m_path; }
+    const std::filesystem::path &target() const { return m_target; }
     const std::filesystem::path &temporaryPath() const { return m_temporary; }
 
     static constexpr std::size_t FlushSize = std::size_t(1) << 20;
@@ -67,14 +75,12 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     std::ofstream m_stream;
+    RemovedOnSignal m_removedOnSignal;
     std::uint64_t m_written = 0; // bytes handed to the stream
     std::string m_reason;
     bool m_failed = false;
     bool m_open = true;
     bool m_finished = false; // written and closed, not yet in place
 };
-
-// The hidden name beside target under which a replacement is written.
-std::filesystem::path temporaryNameFor(const std::filesystem::path &target);
 
 } // namespace vesk

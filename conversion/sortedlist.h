@@ -1,12 +1,12 @@
 #pragma once
 
 #include "conversion/bytebuffer.h"
+#include "conversion/workerthreads.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace vesk {
@@ -231,11 +231,7 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
     bounds.push_back(ends);
     const std::size_t count = bounds.size() - 1;
     const auto eachPiece = [count](auto work) {
-        std::vector<std::thread> threads;
-        for (std::size_t k = 0; k < count; ++k)
-            threads.emplace_back(work, k);
-        for (std::thread &thread : threads)
-            thread.join();
+        runOnThreads(count, work);
     };
     eachPiece([&](std::size_t k) {
         char scratch[16];

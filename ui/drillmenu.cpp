@@ -1,5 +1,6 @@
 #include "ui/drillmenu.h"
 
+#include "base/printabletext.h"
 #include "platform/messageboxes.h"
 #include "settings/drillchoices.h"
 
@@ -47,20 +48,22 @@ void DrillMenu::save() {
 }
 
 QString completionMessage(const ConversionWithOutputs &done) {
-    // The path above the words, as the conversion has always shown it.
-    QString text = QString::fromStdString(done.conversion.paths.FinPath) + '\n' + " created ok ";
+    // The path above the words, as the conversion has always shown it; names
+    // with control characters show them as escapes, so no line is forged.
+    QString text = QString::fromStdString(printableText(done.conversion.paths.FinPath)) + '\n' +
+                   " created ok ";
     if (done.addedPaths.empty())
         return text;
     text += QStringLiteral("\n\nAlso written:");
     for (const std::string &path : done.addedPaths)
-        text += '\n' + QString::fromStdString(path);
+        text += '\n' + QString::fromStdString(printableText(path));
     if (done.warnings.empty())
         return text;
     // A box stays readable: a board with hundreds of findings shows the first.
     constexpr std::size_t Shown = 15;
     text += QStringLiteral("\n\nWarnings:");
     for (std::size_t i = 0; i < done.warnings.size() && i < Shown; ++i)
-        text += '\n' + QString::fromStdString(done.warnings[i]);
+        text += '\n' + QString::fromStdString(printableText(done.warnings[i]));
     if (done.warnings.size() > Shown)
         text += QStringLiteral("\n... and %1 more").arg(done.warnings.size() - Shown);
     return text;

@@ -1,5 +1,6 @@
 #include "ui/veskform.h"
 
+#include "base/printabletext.h"
 #include "platform/filedeleter.h"
 #include "platform/launcher.h"
 #include "platform/messageboxes.h"
@@ -389,8 +390,10 @@ void Veskform::showConversionDone(const ConversionWithOutputs &done) {
 }
 
 void Veskform::showError(const Error &error, const QString &title) {
-    m_desktop.messageBoxes.showMessage(this, QString::fromStdString(error.message), title,
-                                       MessageIcon::Critical);
+    // A file name can hold line breaks and control characters; shown as
+    // escapes, they cannot pass for another line of the message.
+    m_desktop.messageBoxes.showMessage(this, QString::fromStdString(printableText(error.message)),
+                                       title, MessageIcon::Critical);
 }
 
 } // namespace vesk

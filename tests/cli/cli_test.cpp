@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +57,33 @@ std::string digits(std::size_t count) {
 
 const std::string Via = Header + "CV\r\n 1 2\r\nENDPCB\r\n";
 const std::string OddPath = "dir with blanks/\"quoted\" 'single' \xc3\xa4\xc3\xb6 \xff.pcb";
+// A name that, printed as it stands, would add a line of its own.
+const std::string ForgingName = "a\n.fin created ok, 9 drill points\n\x1b[2J\x7f\xc2\x85z.pcb";
+
+// A path as messages show it: the bytes of the names above that are control
+// characters or not UTF-8 as escapes, letters of any script as they are.
+std::string shown(const std::string &path) {
+    const std::pair<std::string, std::string> escapes[] = {{"\n", "\\x0a"},
+                                                           {"\x1b", "\\x1b"},
+                                                           {"\x7f", "\\x7f"},
+                                                           {"\xc2\x85", "\\u0085"},
+                                                           {"\xff", "\\xff"}};
+    std::string out;
+    for (std::size_t i = 0; i < path.size();) {
+        bool escaped = false;
+        for (const auto &[raw, escape] : escapes) {
+            if (path.compare(i, raw.size(), raw) == 0) {
+                out += escape;
+                i += raw.size();
+                escaped = true;
+                break;
+            }
+        }
+        if (!escaped)
+            out += path[i++];
+    }
+    return out;
+}
 
 const std::vector<Row> &rows() {
     static const std::vector<Row> table = {
@@ -80,6 +108,13 @@ const std::vector<Row> &rows() {
          Header + "CV\r\n " + digits(400) + " -0" + digits(400) + ".50\r\nENDPCB\r\n", "", "pcb",
          Setup::None, "board.pcb", " " + digits(400) + " \r\n-" + digits(400) + ".5 \r\n"},
         {"GoodBoardAtAPathWithBlanksQuotesAndNonAscii", Via, "", "pcb", Setup::None, OddPath,
+         " 1 \r\n 2 \r\n"},
+        {"BadBoardWhoseNameWouldForgeALine", "PCB FILE 5\r\n", "not a \"PCB FILE 4\" board", "pcb",
+         Setup::None, ForgingName},
+        {"GoodBoardWhoseNameWouldForgeALine", Via, "", "pcb", Setup::None, ForgingName,
+         " 1 \r\n 2 \r\n"},
+        // The hidden files beside the outputs have short names of their own.
+        {"BoardNameOf240Bytes", Via, "", "pcb", Setup::None, std::string(236, 'x') + ".pcb",
          " 1 \r\n 2 \r\n"},
     };
     return table;
@@ -111,8 +146,16 @@ TEST_P(BadInput, GivesItsErrorAndLosesNothing) {
     // tried on the program run as nobody.
     const bool asNobody = row.setup == Setup::ReadOnlyDirectory && geteuid() == 0;
     Scratch scratch;
-    if (asNobody)
-        scratch.openToAll();
+    Launch launch;
+    if (asNobody) {
+        const auto user = nobody();
+        if (!user)
+            GTEST_SKIP() << "the tests run as root and there is no user nobody to run as";
+        if (!scratch.openToAll())
+            GTEST_SKIP() << "the temporary directory lies where user nobody cannot reach it";
+        launch.uid = user->uid;
+        launch.gid = user->gid;
+    }
     const fs::path board = scratch.work() / row.boardName;
     const fs::path dir = board.parent_path();
     fs::create_directories(dir);
@@ -134,19 +177,21 @@ TEST_P(BadInput, GivesItsErrorAndLosesNothing) {
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
 
-    const DrillRun run = runDrill({board.string()}, scratch.log(), asNobody);
+    launch.args = {board.string()};
+    const DrillRun run = clitest::run(launch, scratch.log());
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
 
     if (row.reason.empty()) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, withExtension(board, "fin") + " created ok, 1 drill point\n");
+        EXPECT_EQ(run.out, shown(withExtension(board, "fin")) + " created ok, 1 drill point\n");
         EXPECT_EQ(readBytes(withExtension(board, "fin")), row.finalFile);
+        EXPECT_EQ(namesIn(dir).size(), 4u) << "the outputs, the board, and nothing hidden";
         return;
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("vesk-drill: " + withExtension(board, row.named) + ":", 0), 0u)
+    EXPECT_EQ(run.err.rfind("vesk-drill: " + shown(withExtension(board, row.named)) + ":", 0), 0u)
         << run.err;
     EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line per error";

@@ -1,9 +1,12 @@
 #pragma once
 
 // Starts vesk-drill with its standard output and error going to files, so a
-// test sees exactly what a user would.
+// test sees exactly what a user would; optionally as another user, under
+// resource limits, or with SIGXFSZ ignored.
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,10 +15,12 @@
 #include <iterator>
 #include <optional>
 #include <pwd.h>
-#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace clitest {
@@ -39,82 +44,131 @@ inline void writeBytes(const fs::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Starts vesk-drill with args; returns its process id, or -1.
-inline pid_t startDrill(const std::vector<std::string> &args, const fs::path &outFile,
-                        const fs::path &errFile) {
-    std::vector<char *> argv;
-    std::string program = VESK_DRILL_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string &arg : copies)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
-}
+// How to start the program.
+struct Launch {
+    std::vector<std::string> args;
+    fs::path out;
+    fs::path err;
+    fs::path program = VESK_DRILL_PROGRAM;
+    std::optional<uid_t> uid; // run as this user (and its group, gid)
+    gid_t gid = 0;
+    std::vector<std::pair<int, rlim_t>> limits; // setrlimit before the start
+    bool ignoreFileSizeSignal = false;          // a write past RLIMIT_FSIZE fails with EFBIG
+};
 
-// Starts vesk-drill as the unprivileged user nobody, for the checks that a
-// superuser would pass through (permission bits do not stop root). The output
-// files are opened before the user changes, so only the board and its
-// directory need be open to nobody. Returns -1 where there is no such user.
-inline pid_t startDrillAsNobody(const std::vector<std::string> &args, const fs::path &outFile,
-                                const fs::path &errFile) {
-    const passwd *nobody = getpwnam("nobody");
-    if (nobody == nullptr)
-        return -1;
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    std::vector<std::string> copies = args;
-    std::string program = VESK_DRILL_PROGRAM;
+// Starts the program; returns its process id, or -1. Between fork and exec
+// the child makes only calls that are safe there.
+inline pid_t start(const Launch &launch) {
+    std::vector<std::string> copies = launch.args;
+    std::string program = launch.program.string();
     std::vector<char *> argv{program.data()};
     for (std::string &arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const std::string out = launch.out.string();
+    const std::string err = launch.err.string();
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
     // The program is opened while still root and started from that handle:
-    // the build tree may lie in a folder nobody cannot enter (root's home).
+    // the build tree may lie in a folder another user cannot enter (a clone
+    // under /root).
     const int self = open(program.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (self < 0 || out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (self < 0 || outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
+        _exit(127);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    if (launch.ignoreFileSizeSignal)
+        std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto &[resource, value] : launch.limits) {
+        const rlimit limit{value, value};
+        if (setrlimit(resource, &limit) != 0)
+            _exit(127);
+    }
+    if (launch.uid &&
+        (setgroups(0, nullptr) != 0 || setgid(launch.gid) != 0 || setuid(*launch.uid) != 0))
         _exit(127);
     fexecve(self, argv.data(), environ);
     _exit(127);
+}
+
+// Starts vesk-drill with args; returns its process id, or -1.
+inline pid_t startDrill(const std::vector<std::string> &args, const fs::path &outFile,
+                        const fs::path &errFile) {
+    Launch launch;
+    launch.args = args;
+    launch.out = outFile;
+    launch.err = errFile;
+    return start(launch);
+}
+
+inline int statusOf(int waitStatus) {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
 }
 
 inline int waitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return statusOf(status);
 }
 
-// Runs vesk-drill to its end; its output files go to logDir, which must not
-// be a directory the test lists.
-inline DrillRun runDrill(const std::vector<std::string> &args, const fs::path &logDir,
-                         bool asNobody = false) {
-    const fs::path outFile = logDir / "stdout";
-    const fs::path errFile = logDir / "stderr";
+// As waitFor, but a program still running after limit is killed: a test
+// that would hang fails instead. nullopt then.
+inline std::optional<int> waitAtMost(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return statusOf(status);
+        if (done < 0 && errno != EINTR)
+            return std::nullopt;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitFor(pid);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Runs the program to its end (at most a minute); its output files go to
+// logDir, which must not be a directory the test lists.
+inline DrillRun run(Launch launch, const fs::path &logDir) {
+    if (launch.out.empty())
+        launch.out = logDir / "stdout";
+    launch.err = logDir / "stderr";
     DrillRun run;
-    const pid_t pid =
-        asNobody ? startDrillAsNobody(args, outFile, errFile) : startDrill(args, outFile, errFile);
+    const pid_t pid = start(launch);
     if (pid < 0)
         return run;
-    run.status = waitFor(pid);
-    run.out = readBytes(outFile).value_or("");
-    run.err = readBytes(errFile).value_or("");
+    run.status = waitAtMost(pid, std::chrono::seconds(60)).value_or(-1);
+    if (fs::is_regular_file(launch.out))
+        run.out = readBytes(launch.out).value_or("");
+    run.err = readBytes(launch.err).value_or("");
     return run;
+}
+
+inline DrillRun runDrill(const std::vector<std::string> &args, const fs::path &logDir) {
+    Launch launch;
+    launch.args = args;
+    return run(std::move(launch), logDir);
+}
+
+// Whether a user without any rights of its own can reach path: every
+// directory above it lets others pass.
+inline bool reachableByOthers(const fs::path &path) {
+    for (fs::path dir = fs::absolute(path).parent_path();; dir = dir.parent_path()) {
+        std::error_code ec;
+        const auto perms = fs::status(dir, ec).permissions();
+        if (ec || (perms & fs::perms::others_exec) == fs::perms::none)
+            return false;
+        if (dir == dir.root_path())
+            return true;
+    }
 }
 
 // A fresh directory for one test, with a place for the program's output
@@ -138,11 +192,13 @@ public:
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 
-    // Lets other users into the scratch directory, to read what it holds.
-    void openToAll() const {
+    // Lets other users into the scratch directory, to read what it holds;
+    // false when it lies where they cannot reach it all the same.
+    bool openToAll() const {
         fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
+        return reachableByOthers(m_root / "work");
     }
 
     fs::path work() const { return m_root / "work"; }
@@ -151,5 +207,28 @@ public:
 private:
     fs::path m_root;
 };
+
+// An unprivileged user to run the program as, for the checks a superuser
+// would pass through (permission bits and process limits do not stop root).
+struct OtherUser {
+    uid_t uid;
+    gid_t gid;
+};
+
+inline std::optional<OtherUser> nobody() {
+    const passwd *user = getpwnam("nobody");
+    if (user == nullptr)
+        return std::nullopt;
+    return OtherUser{user->pw_uid, user->pw_gid};
+}
+
+// A user id no account and no other process has, so a process limit counts
+// the program's own threads alone.
+inline OtherUser unusedUser() {
+    uid_t uid = 47000 + static_cast<uid_t>(getpid() % 2000);
+    while (getpwuid(uid) != nullptr)
+        ++uid;
+    return OtherUser{uid, uid};
+}
 
 } // namespace clitest

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+
+// Runs job(0) to job(count - 1), each once, on the calling thread and up to
+// count - 1 threads more. A thread that cannot start (a process limit, no
+// memory for its stack) leaves its share to the threads that did, so the
+// work is done in every case, on one thread at worst.
+template <typename Job> void runOnThreads(std::size_t count, Job job) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1))
+            job(k);
+    };
+    std::vector<std::thread> threads;
+    if (count > 1)
+        threads.reserve(count - 1);
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace vesk

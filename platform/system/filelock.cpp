@@ -1,0 +1,154 @@
+#include "platform/system/filelock.h"
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vesk {
+
+namespace {
+
+constexpr const char *Busy = "another run holds the lock";
+constexpr auto Pause = std::chrono::milliseconds(20);
+
+Error failure(int code) {
+    return Error{ErrorKind::CannotOpen, std::generic_category().message(code)};
+}
+
+#ifdef _WIN32
+
+int openLockFile(const std::filesystem::path &path) {
+    int fd = -1;
+    if (_wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0)
+        return -1;
+    return fd;
+}
+
+bool tryLock(int fd) {
+    OVERLAPPED at{};
+    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+// A file still open elsewhere cannot be removed here, so the path always
+// names the file that is locked.
+bool stillNamed(const std::filesystem::path &, int) {
+    return true;
+}
+
+void closeFile(int fd) {
+    _close(fd);
+}
+
+void unlockAndRemove(const std::filesystem::path &path, int fd) {
+    OVERLAPPED at{};
+    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), 0, 1, 0, &at);
+    _close(fd);
+    _wunlink(path.c_str());
+}
+
+#else
+
+int openLockFile(const std::filesystem::path &path) {
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+bool tryLock(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The holder before us may have removed the file after we opened it; then
+// our lock is on a file nobody else will find, and we start again.
+bool stillNamed(const std::filesystem::path &path, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removed while still locked, so no one can lock the old file and find it
+// named afterwards.
+void unlockAndRemove(const std::filesystem::path &path, int fd) {
+    unlink(path.c_str());
+    close(fd);
+}
+
+void closeFile(int fd) {
+    close(fd);
+}
+
+#endif
+
+} // namespace
+
+Result<FileLock> FileLock::acquire(const std::filesystem::path &path,
+                                   std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const int fd = openLockFile(path);
+        if (fd < 0)
+            return failure(errno);
+        if (tryLock(fd)) {
+            if (stillNamed(path, fd))
+                return FileLock(path, fd);
+            closeFile(fd);
+            continue;
+        }
+        const int code = errno;
+        closeFile(fd);
+#ifndef _WIN32
+        if (code != EWOULDBLOCK && code != EINTR)
+            return failure(code);
+#else
+        (void)code;
+#endif
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Error{ErrorKind::CannotOpen, Busy};
+        std::this_thread::sleep_for(Pause);
+    }
+}
+
+bool FileLock::isBusy(const Error &error) {
+    return error.message == Busy;
+}
+
+FileLock::FileLock(FileLock &&other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)),
+      m_removedOnSignal(std::move(other.m_removedOnSignal)) {}
+
+FileLock &FileLock::operator=(FileLock &&other) noexcept {
+    if (this != &other) {
+        release();
+        m_path = std::move(other.m_path);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_removedOnSignal = std::move(other.m_removedOnSignal);
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+void FileLock::release() noexcept {
+    if (m_fd >= 0)
+        unlockAndRemove(m_path, std::exchange(m_fd, -1));
+    m_removedOnSignal.release();
+}
+
+} // namespace vesk

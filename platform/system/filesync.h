@@ -1,0 +1,18 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <filesystem>
+
+namespace vesk {
+
+// Puts a closed file's content on the disk, so that a crash or a power cut
+// after a rename never leaves the renamed file empty. The error's message is
+// the reason alone; the caller names the file.
+Status syncFile(const std::filesystem::path &file);
+
+// Puts a directory's entries (renames, new and removed names) on the disk.
+// Where the system keeps no separate directory data to flush, this succeeds.
+Status syncDirectory(const std::filesystem::path &directory);
+
+} // namespace vesk
