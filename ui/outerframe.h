@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 
@@ -22,7 +23,8 @@ QMargins frameMarginsOf(const QWidget &window);
 // A window's Left, Top, Width and Height are its outer frame, but the frame
 // is known only after the window manager has framed the shown window. This
 // places the window by the frame known so far and, the first time a frame
-// shows up, once more by that frame. Without a window manager nothing moves.
+// shows up after the window is shown, once more by that frame. Without a
+// window manager nothing moves.
 class OuterFrame final : public QObject {
 public:
     // Where the outer frame goes, for a frame of these margins.
@@ -38,11 +40,14 @@ protected:
 
 private:
     void placeFor(const QMargins &frame);
+    void fitOnceFramed();
 
     QWidget &m_window;
     Placement m_placement;
     bool m_placed = false;
     bool m_fitted = false;
+    QTimer m_watch;
+    int m_looks = 0;
 };
 
 } // namespace vesk
