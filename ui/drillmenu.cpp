@@ -5,6 +5,7 @@
 #include "settings/drillchoices.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 namespace vesk {
 
@@ -31,6 +32,10 @@ DrillMenu::DrillMenu(FileTable &files, MessageBoxes &messageBoxes, std::string s
     }
     for (QAction *action : {m_excellon, m_report, m_shortest})
         connect(action, &QAction::toggled, this, &DrillMenu::save);
+    addSeparator();
+    m_showMap = addAction(QStringLiteral("Show drill map"));
+    m_showMap->setObjectName("ShowDrillMap");
+    m_showMap->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 }
 
 AddedOutputs DrillMenu::choices() const {

@@ -29,6 +29,8 @@ public:
     QAction *AlsoWriteExcellon() const { return m_excellon; }
     QAction *AlsoWriteReport() const { return m_report; }
     QAction *ShortestPath() const { return m_shortest; }
+    // Opens the selected board's drill map (Ctrl+M); the window connects it.
+    QAction *ShowDrillMap() const { return m_showMap; }
 
 private:
     void save();
@@ -39,6 +41,7 @@ private:
     QAction *m_excellon = nullptr;
     QAction *m_report = nullptr;
     QAction *m_shortest = nullptr;
+    QAction *m_showMap = nullptr;
 };
 
 // The completion message of a conversion: the final file's path above the

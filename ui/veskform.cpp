@@ -9,6 +9,7 @@
 #include "ui/commandbutton.h"
 #include "ui/commands.h"
 #include "ui/dirlist.h"
+#include "ui/drillmapwindows.h"
 #include "ui/drillmenu.h"
 #include "ui/drivelist.h"
 #include "ui/filelist.h"
@@ -110,6 +111,9 @@ void Veskform::buildMenuBar() {
     connect(m_ConfigurePaths, &QAction::triggered, this, &Veskform::ConfigurePaths_Click);
     m_drillMenu = new DrillMenu(m_files, m_desktop.messageBoxes, m_settingsDir, this);
     menuBar()->addMenu(m_drillMenu);
+    m_drillMaps = new DrillMapWindows(LoadDrillMap, PlanShortestDrilling, m_desktop.messageBoxes,
+                                      ConversionTitle, this);
+    connect(m_drillMenu->ShowDrillMap(), &QAction::triggered, this, &Veskform::showDrillMap);
 }
 
 void Veskform::connectEvents() {
@@ -385,8 +389,20 @@ void Veskform::CreateNCDrillFile_Click() {
 }
 
 void Veskform::showConversionDone(const ConversionWithOutputs &done) {
-    m_desktop.messageBoxes.showMessage(this, completionMessage(done), CompletionTitle,
-                                       MessageIcon::None);
+    if (m_desktop.messageBoxes.showMessageOffering(this, completionMessage(done), CompletionTitle,
+                                                   MessageIcon::None,
+                                                   QStringLiteral("Show drill map")))
+        m_drillMaps->show(QString::fromStdString(done.conversion.paths.PcbPath));
+}
+
+void Veskform::showDrillMap() {
+    const std::string directory = m_File1->path().toStdString();
+    const std::string fileName = m_File1->fileName().toStdString();
+    if (const Status name = checkBoardFileName(directory, fileName); !name) {
+        showError(name.error(), ConversionTitle);
+        return;
+    }
+    m_drillMaps->show(QString::fromStdString(DeriveDrillPaths(directory, fileName).PcbPath));
 }
 
 void Veskform::showError(const Error &error, const QString &title) {

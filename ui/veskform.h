@@ -22,6 +22,7 @@ namespace vesk {
 
 class DirList;
 class DrillMenu;
+class DrillMapWindows;
 class DriveList;
 class FileList;
 class FileTable;
@@ -80,6 +81,7 @@ public:
     FileList *File1() const { return m_File1; }
     QAction *ConfigurePaths() const { return m_ConfigurePaths; }
     DrillMenu *drillMenu() const { return m_drillMenu; }
+    DrillMapWindows *drillMaps() const { return m_drillMaps; }
 
 private:
     void createControls(const QString &startPath);
@@ -118,6 +120,9 @@ private:
     void launch(const QLineEdit &box, const ComposedLine &composed, const QString &message);
     // The message that ends a conversion that put its files in place.
     void showConversionDone(const ConversionWithOutputs &done);
+    // The selected board's drill map window; a name that is no board's, or a
+    // board that cannot be read, shows its error as the conversion does.
+    void showDrillMap();
     void showError(const Error &error, const QString &title);
 
     FileTable &m_files;
@@ -149,6 +154,7 @@ private:
     FileList *m_File1 = nullptr;
     QAction *m_ConfigurePaths = nullptr;
     DrillMenu *m_drillMenu = nullptr;
+    DrillMapWindows *m_drillMaps = nullptr;
 };
 
 } // namespace vesk
