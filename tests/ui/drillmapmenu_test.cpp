@@ -59,7 +59,8 @@ TEST_F(DrillMapMenu, ABoardThatCannotBeReadShowsItsErrorAsTheButtonDoes) {
     const auto reason = [](QString text) {
         return text.replace(QRegularExpression(":[0-9]+: "), ": ");
     };
-    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(boards("a.pcb") + ':')) << m_boxes.shown[0].text;
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(boards("a.pcb") + ':'))
+        << m_boxes.shown[0].text.toStdString();
     EXPECT_EQ(reason(m_boxes.shown[0].text), reason(m_boxes.shown[1].text));
     EXPECT_EQ(m_boxes.shown[0].title, "Create NC Drill File");
     EXPECT_EQ(m_boxes.shown[0].icon, MessageIcon::Critical);
