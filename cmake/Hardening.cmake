@@ -6,8 +6,10 @@
 # own instrumentation instead.
 option(VESK_HARDENING "Build with the hardening flags of Debian's packages" ON)
 
+set(VESK_HARDENED OFF)
 if(VESK_HARDENING AND NOT VESK_SANITIZE AND NOT VESK_FUZZ
    AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT MSVC)
+    set(VESK_HARDENED ON)
     include(CheckPIESupported)
     check_pie_supported()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)

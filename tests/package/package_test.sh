@@ -1,14 +1,16 @@
 #!/bin/sh
-# package_test.sh CPACK CPACK_CONFIG VERSION HAS_WINDOW DESKTOP_SOURCE
+# package_test.sh CPACK CPACK_CONFIG VERSION HAS_WINDOW DESKTOP_SOURCE HARDENED
 #
 # Makes the .deb with CPACK from CPACK_CONFIG into a temporary folder, unpacks
 # it with dpkg -x and checks its control fields, its files and that the
 # unpacked vesk-drill runs and converts a board; lintian, where it is
 # installed, must find no error and no warning. HAS_WINDOW is 1 when the
-# build tree has the window program, which the package must then hold too.
+# build tree has the window program, which the package must then hold too;
+# HARDENED is 1 when the programs are built with the hardening flags (not so
+# in the sanitizer build), which lintian must then find.
 set -eu
 
-cpack=$1 config=$2 version=$3 has_window=$4 desktop_source=$5
+cpack=$1 config=$2 version=$3 has_window=$4 desktop_source=$5 hardened=$6
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vesk-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -119,9 +121,14 @@ gzip -t "$root/share/doc/veskhandler/changelog.gz" || fail "changelog.gz is not 
 
 # lintian, Debian's own check of a package.
 if command -v lintian >/dev/null 2>&1; then
-    # It warns on stderr when run as root, which CI does.
-    lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>"$work/lintian.err" ||
-        fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.err")"
+    # It warns on stderr when run as root, which CI does. Its hardening tags
+    # (bindnow, PIE, fortify) are only information, so they are looked for.
+    lintian -I --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.out" \
+        2>"$work/lintian.err" ||
+        fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.out" "$work/lintian.err")"
+    if [ "$hardened" = 1 ] && grep 'hardening-' "$work/lintian.out"; then
+        fail "lintian finds programs built without the hardening flags"
+    fi
 else
     echo "SKIP: lintian is not installed; the package was not checked by lintian"
 fi
