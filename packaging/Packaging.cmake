@@ -9,8 +9,8 @@ set(vesk_packaging_out ${CMAKE_BINARY_DIR}/packaging)
 # Debian keeps a package's documents under its own name.
 set(vesk_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/veskhandler)
 
-# Debian's lintian holds the package to a real address; set your own before
-# making a package for others.
+# Debian wants "Name <address>"; the default's .invalid says that no one
+# reads it, so set your own before making a package for others.
 set(VESK_PACKAGE_MAINTAINER "Vesk File Handler maintainers <maintainers@veskhandler.invalid>"
     CACHE STRING "Maintainer field of the Debian package (\"Name <address>\")")
 # Build trees from before the default had an address keep that in their cache.
