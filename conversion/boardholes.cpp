@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace vesk {
@@ -15,6 +16,13 @@ namespace {
 
 constexpr std::string_view Header = "PCB FILE 4";
 constexpr std::string_view DrilledLayer = "13";
+
+// A number's plain form, in scratch where it must be made.
+std::string_view plainInto(const ItemView &item, std::string &scratch) {
+    scratch.resize(item.text.size() + 1);
+    scratch.resize(normalizeNumber(item.text, scratch.data()));
+    return scratch;
+}
 
 std::string plainOf(const ItemView &item) {
     if (item.plain)
@@ -25,6 +33,17 @@ std::string plainOf(const ItemView &item) {
 }
 
 double milOf(std::string_view plain) {
+    // Most numbers of a board are whole and short: read those digit by digit.
+    const bool negative = !plain.empty() && plain.front() == '-';
+    const std::string_view digits = negative ? plain.substr(1) : plain;
+    if (!digits.empty() && digits.size() <= 15) {
+        std::int64_t whole = 0;
+        std::size_t i = 0;
+        while (i < digits.size() && static_cast<unsigned char>(digits[i] - '0') < 10)
+            whole = whole * 10 + (digits[i++] - '0');
+        if (i == digits.size())
+            return static_cast<double>(negative ? -whole : whole);
+    }
     double value = 0;
     const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (ec != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
@@ -71,28 +90,37 @@ std::string describe(const ItemView &item) {
     return "the number " + std::string(item.text);
 }
 
-// A field of a record, kept past the next read.
+// A field of a record, kept past the next read; its strings are reused from
+// record to record, so a board of millions of records allocates little.
 struct Field {
     ItemKind kind = ItemKind::Empty;
     std::string plain; // for a number
     std::string text;  // for a text
-    std::string found; // what stood there, for a message
     std::size_t line = 0;
 
-    static Field of(const ItemView &item) {
-        Field field;
-        field.kind = item.kind;
-        field.line = item.line;
-        if (item.kind == ItemKind::Number)
-            field.plain = plainOf(item);
-        else
-            field.found = describe(item);
-        if (item.kind == ItemKind::Text)
-            field.text = item.text;
-        return field;
+    void take(const ItemView &item) {
+        kind = item.kind;
+        line = item.line;
+        if (item.kind == ItemKind::Number) {
+            if (item.plain) {
+                plain.assign(item.text);
+            } else {
+                plain.resize(item.text.size() + 1);
+                plain.resize(normalizeNumber(item.text, plain.data()));
+            }
+        } else if (item.kind == ItemKind::Text) {
+            text.assign(item.text);
+        }
     }
     bool isNumber() const { return kind == ItemKind::Number; }
     double mil() const { return isNumber() ? milOf(plain) : 0; }
+    // What stood there, for a message.
+    std::string found() const {
+        ItemView view;
+        view.kind = kind;
+        view.text = kind == ItemKind::Number ? std::string_view(plain) : std::string_view(text);
+        return describe(view);
+    }
 };
 
 // Records that carry places on the board without being drilled, and which of
@@ -174,11 +202,15 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
     // An item read ahead (a pad's possible name, a via's possible sizes, the
     // end of a record of places) that turned out to belong to what follows.
     bool pending = false;
+    // Outside a record only keywords count, and each begins with one of
+    // these letters: lines without any are passed over unread.
+    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
     const auto next = [&]() {
         if (pending) {
             pending = false;
             return true;
         }
+        board.skipLinesWithout(keywordStarts);
         return board.nextItem(item);
     };
     const auto endsInside = [&](std::string_view record, std::size_t recordLine) {
@@ -191,9 +223,12 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
         const Field &bad = x.isNumber() ? y : x;
         return badBoard(at(boardPath, bad.line) + "the " + (x.isNumber() ? "y" : "x") +
                         " coordinate of the " + std::string(record) + " record of line " +
-                        std::to_string(recordLine) + " is " + bad.found + ", not a number");
+                        std::to_string(recordLine) + " is " + bad.found() + ", not a number");
     };
 
+    std::array<Field, 8> fields;    // of a pad or via
+    std::array<double, 15> numbers; // of a record of places
+    std::string scratch;
     for (;;) {
         if (!next())
             return badBoard(at(boardPath, board.line()) + "the board ends without \"ENDPCB\"");
@@ -209,12 +244,11 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
             const std::string record(keyword);
             // A pad: x, y, x size, y size, shape, hole, plane, layer. A via:
             // x and y, and where its line goes on, copper and hole.
-            std::array<Field, 8> fields;
             const int count = pad ? 8 : 2;
             for (int i = 0; i < count; ++i) {
                 if (!board.nextItem(item))
                     return endsInside(record, recordLine);
-                fields[static_cast<std::size_t>(i)] = Field::of(item);
+                fields[static_cast<std::size_t>(i)].take(item);
             }
             const Field &x = fields[0];
             const Field &y = fields[1];
@@ -243,6 +277,7 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                     }
                 }
             } else {
+                fields[2].kind = fields[3].kind = ItemKind::Empty;
                 for (std::size_t i = 2; i < 4; ++i) {
                     if (!board.nextItem(item))
                         break;
@@ -250,7 +285,7 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                         pending = true;
                         break;
                     }
-                    fields[i] = Field::of(item);
+                    fields[i].take(item);
                 }
                 hole.copperXMil = hole.copperYMil = std::max(0.0, fields[2].mil());
                 size = &fields[3];
@@ -291,18 +326,19 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
             else if (isScanKeyword(item))
                 ended = pending = true;
         }
-        std::vector<Field> numbers;
-        while (!ended && static_cast<int>(numbers.size()) < placed->numbers) {
+        int taken = 0;
+        while (!ended && taken < placed->numbers) {
             if (!board.nextItem(item))
                 break;
             if (item.kind != ItemKind::Number) {
                 pending = true;
                 break;
             }
-            numbers.push_back(Field::of(item));
+            numbers[static_cast<std::size_t>(taken++)] =
+                milOf(item.plain ? item.text : plainInto(item, scratch));
         }
         for (const int pair : placed->pairs) {
-            if (pair >= 0 && static_cast<std::size_t>(pair) + 1 < numbers.size())
+            if (pair >= 0 && pair + 1 < taken)
                 extent.add(numbers[static_cast<std::size_t>(pair)],
                            numbers[static_cast<std::size_t>(pair) + 1]);
         }

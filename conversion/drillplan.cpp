@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numeric>
-#include <unordered_map>
 
 namespace vesk {
 
@@ -92,7 +92,8 @@ std::vector<DrillTool> shortestTools(const BoardDrill &board, std::vector<DrillT
     return tools;
 }
 
-void addFindings(const BoardDrill &board, DrillPlan &plan) {
+void addFindings(const BoardDrill &board, const std::vector<std::size_t> &finalOrder,
+                 DrillPlan &plan) {
     std::vector<DrillFinding> &out = plan.findings;
     for (const DrillHole &pad : board.undrilledPadsWithHole)
         out.push_back(finding(FindingKind::UndrilledPadWithHole, pad,
@@ -105,14 +106,22 @@ void addFindings(const BoardDrill &board, DrillPlan &plan) {
                 finding(FindingKind::ViaHoleNotSmaller, hole,
                         "has a " + hole.diameter + " mil hole, as large as its copper or larger"));
     }
-    std::unordered_map<std::string, std::size_t> first; // place -> first hole drilled there
-    for (const DrillHole &hole : board.holes) {
-        const auto [at, added] = first.try_emplace(hole.x + ' ' + hole.y, hole.line);
-        if (!added)
-            out.push_back(finding(FindingKind::DrilledTwice, hole,
-                                  "is drilled again where the record of line " +
-                                      std::to_string(at->second) + " is drilled"));
+    // Holes at the same place stand next to each other in the final file's
+    // order, the first drilled there first.
+    std::vector<std::pair<std::size_t, std::size_t>> again; // hole, first hole there
+    for (std::size_t k = 1, first = 0; k < finalOrder.size(); ++k) {
+        const DrillHole &hole = board.holes[finalOrder[k]];
+        const DrillHole &previous = board.holes[finalOrder[k - 1]];
+        if (hole.x == previous.x && hole.y == previous.y)
+            again.emplace_back(finalOrder[k], finalOrder[first]);
+        else
+            first = k;
     }
+    std::sort(again.begin(), again.end());
+    for (const auto &[index, firstIndex] : again)
+        out.push_back(finding(FindingKind::DrilledTwice, board.holes[index],
+                              "is drilled again where the record of line " +
+                                  std::to_string(board.holes[firstIndex].line) + " is drilled"));
     for (const DrillHole &hole : board.holes) {
         if (hole.kind == HoleKind::Pad && hole.sized() && hole.copperMil > 0 &&
             hole.diameterMil >= hole.copperMil)
@@ -129,15 +138,39 @@ void addFindings(const BoardDrill &board, DrillPlan &plan) {
 } // namespace
 
 std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
+    // Each entry's first sixteen bytes, folded as the sorted list folds them,
+    // decide almost every comparison; only longer entries that agree in all
+    // sixteen are compared further.
+    struct Key {
+        std::uint64_t high;
+        std::uint64_t low;
+        std::size_t index;
+    };
     std::vector<std::string> entries;
     entries.reserve(board.holes.size());
-    for (const DrillHole &hole : board.holes)
+    std::vector<Key> keys;
+    keys.reserve(board.holes.size());
+    for (const DrillHole &hole : board.holes) {
         entries.push_back(sortedEntry(hole));
-    std::vector<std::size_t> order(board.holes.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return SortedList::compareFrom(entries[a], entries[b], 0) < 0;
+        const std::string &entry = entries.back();
+        Key key{0, 0, keys.size()};
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::uint64_t byte = i < entry.size() ? SortedList::folded(entry[i]) : 0;
+            (i < 8 ? key.high : key.low) |= byte << (8 * (7 - i % 8));
+        }
+        keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        return SortedList::compareFrom(entries[a.index], entries[b.index], 16) < 0;
     });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.index);
     return order;
 }
 
@@ -160,20 +193,22 @@ DrillPlan PlanDrilling(const BoardDrill &board, DrillOrder order) {
         tool.diameter = diameter;
         plan.tools.push_back(std::move(tool));
     }
+    std::vector<std::size_t> toolIndex(board.holes.size(), 0);
     for (std::size_t i = 0; i < board.holes.size(); ++i) {
         const DrillHole &hole = board.holes[i];
         if (!hole.sized()) {
             plan.unsized.push_back(i);
             continue;
         }
-        DrillTool &tool = plan.tools[toolOf.find(hole.diameter)->second];
+        toolIndex[i] = toolOf.find(hole.diameter)->second;
+        DrillTool &tool = plan.tools[toolIndex[i]];
         tool.diameterMil = hole.diameterMil;
         ++(hole.kind == HoleKind::Pad ? tool.pads : tool.vias);
     }
-    for (const std::size_t index : FinalFileOrder(board)) {
-        const DrillHole &hole = board.holes[index];
-        if (hole.sized())
-            plan.tools[toolOf.find(hole.diameter)->second].holes.push_back(index);
+    const std::vector<std::size_t> finalOrder = FinalFileOrder(board);
+    for (const std::size_t index : finalOrder) {
+        if (board.holes[index].sized())
+            plan.tools[toolIndex[index]].holes.push_back(index);
     }
     plan.sortedTravelInch = travelInch(board, plan.tools);
     if (order == DrillOrder::Shortest) {
@@ -188,7 +223,7 @@ DrillPlan PlanDrilling(const BoardDrill &board, DrillOrder order) {
             plan.shortestTravelInch = plan.sortedTravelInch;
         }
     }
-    addFindings(board, plan);
+    addFindings(board, finalOrder, plan);
     return plan;
 }
 
