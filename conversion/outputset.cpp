@@ -191,7 +191,8 @@ Result<OutputSet> OutputSet::claim(const std::string &target, std::chrono::milli
     return OutputSet(std::move(lock).value());
 }
 
-Status OutputSet::commit(const std::vector<ItemWriter *> &writers) {
+Status OutputSet::commit(const std::vector<ItemWriter *> &writers,
+                         const std::function<void(std::size_t)> &afterRename) {
     // An ending signal now waits until the set is whole, old or new.
     const EndingSignalsHeld held;
     const auto abandonAll = [&] {
@@ -258,6 +259,8 @@ Status OutputSet::commit(const std::vector<ItemWriter *> &writers) {
         fs::rename(writers[replaced]->temporaryPath(), entries[replaced].target, ec);
         if (ec)
             return fail(writers[replaced]->path(), "cannot be replaced: " + ec.message());
+        if (afterRename)
+            afterRename(replaced + 1);
     }
     if (Status synced = syncDirectory(directory); !synced)
         return fail(first.path(), "cannot be flushed to disk: " + synced.error().message);

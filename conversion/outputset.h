@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,11 @@ public:
     // Puts each writer's file in place of its target, all or none. The
     // writers are those of the claimed targets; their temporary files are
     // gone afterwards either way.
-    Status commit(const std::vector<ItemWriter *> &writers);
+    // afterRename, for tests, is called after each rename into place with
+    // the number done so far: a test that ends the process there sees what a
+    // kill at that moment leaves.
+    Status commit(const std::vector<ItemWriter *> &writers,
+                  const std::function<void(std::size_t)> &afterRename = {});
 
     static constexpr std::chrono::milliseconds DefaultWait{5000};
 

@@ -209,6 +209,54 @@ const std::vector<Row> &rows() {
             row.expect = Expect::NewSet;
             t.push_back(row);
         }
+        {
+            Row row;
+            row.name = "OneProcessAllowedOnALargeBoard";
+            row.board = Board::Large;
+            row.arrange = [](Launch &launch, const fs::path &board, const Sizes &) {
+                return oneProcess(launch, board);
+            };
+            row.status = 0;
+            row.expect = Expect::NewSet;
+            t.push_back(row);
+        }
+        {
+            Row row;
+            row.name = "BoardIsAFifo";
+            row.arrange = [](Launch &, const fs::path &board, const Sizes &) {
+                fs::remove(board);
+                return mkfifo(board.c_str(), 0644) == 0 ? std::string()
+                                                        : std::string("no FIFO can be made here");
+            };
+            row.reason = "is not a regular file";
+            t.push_back(row);
+        }
+        // Rejecting a board reads no more of it than the decision needs, and
+        // reading holds no more than the buffer, whatever the line lengths.
+        {
+            Row row;
+            row.name = "MemoryLimitOnABoardWithoutLineEnds";
+            row.arrange = [](Launch &launch, const fs::path &board, const Sizes &) {
+                writeBytes(board, "");
+                fs::resize_file(board, std::uintmax_t(2) << 30); // holes read as NUL bytes
+                launch.limits.push_back({RLIMIT_AS, rlim_t(256) << 20});
+                return std::string();
+            };
+            row.reason = "not a \"PCB FILE 4\" board";
+            t.push_back(row);
+        }
+        {
+            Row row;
+            row.name = "MemoryLimitOnAHeaderAndThenNoLineEnd";
+            row.arrange = [](Launch &launch, const fs::path &board, const Sizes &) {
+                writeBytes(board, "PCB FILE 4\r\n");
+                fs::resize_file(board, std::uintmax_t(256) << 20);
+                launch.limits.push_back({RLIMIT_AS, rlim_t(256) << 20});
+                return std::string();
+            };
+            row.reason = "the board ends without \"ENDPCB\"";
+            t.push_back(row);
+        }
         return t;
     }();
     return table;
@@ -221,6 +269,8 @@ TEST_P(SystemFailure, EndsAsTheRowSaysWithOneWholeSet) {
 #ifdef VESK_UNDER_ASAN
     if (std::string(row.name).starts_with("OneProcessAllowed"))
         GTEST_SKIP() << "AddressSanitizer starts threads of its own, which one process forbids";
+    if (std::string(row.name).starts_with("MemoryLimit"))
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
     Scratch scratch;
     if (!scratch.openToAll())
@@ -263,7 +313,7 @@ TEST_P(SystemFailure, EndsAsTheRowSaysWithOneWholeSet) {
     } else {
         const std::string named =
             row.named.empty() ? "standard output" : (dir / ("board." + row.named)).string();
-        EXPECT_EQ(run.err.rfind("vesk-drill: " + named + ": ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind("vesk-drill: " + named + ":", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
