@@ -140,42 +140,42 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
             visit(lists[1]->text(b[j], scratch));
         return;
     }
-    // A binary heap of the lists' heads; of equal entries the one from the
-    // earlier list comes first, so the order stays that of insertion.
-    const auto before = [&](std::size_t i, std::size_t j) {
+    // A tree of losers over the lists' heads: each inner node holds the list
+    // that lost the match there, so that the next winner takes one match a
+    // level. Of equal entries the one from the earlier list wins, so the
+    // order stays that of insertion; a list run out loses every match.
+    const std::size_t k = lists.size();
+    std::size_t leaves = 1;
+    while (leaves < k)
+        leaves *= 2;
+    // Leaves beyond the lists stand for lists run out from the start.
+    const auto beats = [&](std::size_t i, std::size_t j) {
+        if (i >= k || next[i] == end[i])
+            return false;
+        if (j >= k || next[j] == end[j])
+            return true;
         const int order =
             compare(*lists[i], lists[i]->m_keys[next[i]], *lists[j], lists[j]->m_keys[next[j]]);
         return order != 0 ? order < 0 : i < j;
     };
-    std::vector<std::size_t> heap;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (next[i] < end[i])
-            heap.push_back(i);
+    std::vector<std::size_t> winners(2 * leaves);
+    std::vector<std::size_t> losers(leaves);
+    for (std::size_t i = 0; i < leaves; ++i)
+        winners[leaves + i] = i;
+    for (std::size_t node = leaves; node-- > 1;) {
+        const std::size_t a = winners[2 * node];
+        const std::size_t b = winners[2 * node + 1];
+        const bool bWins = beats(b, a);
+        winners[node] = bWins ? b : a;
+        losers[node] = bWins ? a : b;
     }
-    const auto siftDown = [&](std::size_t at) {
-        for (;;) {
-            std::size_t least = at;
-            for (const std::size_t child : {2 * at + 1, 2 * at + 2}) {
-                if (child < heap.size() && before(heap[child], heap[least]))
-                    least = child;
-            }
-            if (least == at)
-                return;
-            std::swap(heap[at], heap[least]);
-            at = least;
+    std::size_t winner = winners[1];
+    while (winner < k && next[winner] < end[winner]) {
+        visit(lists[winner]->text(lists[winner]->m_keys[next[winner]++], scratch));
+        for (std::size_t node = (leaves + winner) / 2; node >= 1; node /= 2) {
+            if (beats(losers[node], winner))
+                std::swap(losers[node], winner);
         }
-    };
-    for (std::size_t i = heap.size(); i-- > 0;)
-        siftDown(i);
-    while (!heap.empty()) {
-        const std::size_t top = heap.front();
-        visit(lists[top]->text(lists[top]->m_keys[next[top]++], scratch));
-        if (next[top] == end[top]) {
-            heap.front() = heap.back();
-            heap.pop_back();
-        }
-        if (!heap.empty())
-            siftDown(0);
     }
 }
 
