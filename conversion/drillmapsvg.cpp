@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <memory>
 
 namespace vesk {
@@ -23,9 +22,10 @@ std::string milText(double mil) {
 }
 
 std::string mmText(double mil) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", mil * 0.0254);
-    return buffer;
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, mil * 0.0254, std::chars_format::fixed, 3);
+    return error == std::errc() ? std::string(buffer, end) : std::string("0.000");
 }
 
 // Built by appending: g++ 12 warns falsely (-Wrestrict) on chains of +.
@@ -60,9 +60,11 @@ std::string diamondPath(double x, double y, double half) {
 }
 
 std::string toolName(int number) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "T%02d", number);
-    return buffer;
+    std::string name = std::to_string(number);
+    if (name.size() < 2)
+        name.insert(name.begin(), '0');
+    name.insert(name.begin(), 'T');
+    return name;
 }
 
 // A coordinate exactly as the board wrote it where that text is a plain SVG

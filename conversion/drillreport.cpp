@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace vesk {
@@ -16,8 +17,9 @@ using Row = std::array<std::string, Columns>;
 
 std::string inches(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f in", value);
-    return text;
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    return (error == std::errc() ? std::string(text, end) : std::string("0.000")) + " in";
 }
 
 std::string travelLine(std::string_view order, double inch) {
