@@ -18,6 +18,8 @@ constexpr std::size_t ExactUpTo = 12;
 // Longest stretch of the path a move may turn round: longer ones would cost
 // more time than the little they shorten.
 constexpr std::size_t LongestReversal = 30000;
+// A point or two moved elsewhere gains less; it may shift a shorter stretch.
+constexpr std::size_t LongestShift = 1000;
 // Gains below this (in board units) are rounding, not progress.
 constexpr double LeastGain = 1e-7;
 
@@ -26,8 +28,7 @@ double distance(PlanePoint a, PlanePoint b) {
 }
 
 std::vector<std::size_t> nearestNeighbourPath(const std::vector<PlanePoint> &points,
-                                              PlanePoint start) {
-    PointTree tree(points);
+                                              PlanePoint start, PointTree &tree) {
     std::vector<std::size_t> order;
     order.reserve(points.size());
     PlanePoint here = start;
@@ -42,27 +43,15 @@ std::vector<std::size_t> nearestNeighbourPath(const std::vector<PlanePoint> &poi
 
 // 2-opt on an open path whose first place holds the fixed start: a move
 // takes out two connections and joins the four ends the other way round,
-// which turns the stretch between them round. Each point tries its nearest
+// which turns the stretch between them round. Or-opt moves of one to three
+// points to another place follow where 2-opt finds nothing. Each point tries its nearest
 // neighbours only; a point whose connections did not change is not tried
 // again.
 class TwoOpt {
 public:
-    TwoOpt(const std::vector<PlanePoint> &points, PlanePoint start,
-           const std::vector<std::size_t> &order)
+    // tree holds every point; the neighbours are taken from it first.
+    TwoOpt(const std::vector<PlanePoint> &points, PlanePoint start, const PointTree &tree)
         : m_count(points.size()) {
-        // Place 0 and node 0 are the start; node k + 1 is points[k].
-        m_at.reserve(m_count + 1);
-        m_at.push_back(start);
-        m_at.insert(m_at.end(), points.begin(), points.end());
-        m_tour.resize(m_count + 1);
-        m_place.resize(m_count + 1);
-        m_tour[0] = 0;
-        for (std::size_t i = 0; i < m_count; ++i)
-            m_tour[i + 1] = static_cast<std::uint32_t>(order[i] + 1);
-        for (std::size_t i = 0; i <= m_count; ++i)
-            m_place[m_tour[i]] = static_cast<std::uint32_t>(i);
-
-        PointTree tree(points);
         m_neighbours.resize(m_count * Neighbours);
         m_neighbourCount.resize(m_count);
         std::vector<std::size_t> found;
@@ -72,9 +61,34 @@ public:
             for (std::size_t i = 0; i < found.size(); ++i)
                 m_neighbours[p * Neighbours + i] = static_cast<std::uint32_t>(found[i] + 1);
         }
+        m_at.reserve(m_count + 1);
+        m_at.push_back(start);
+        m_at.insert(m_at.end(), points.begin(), points.end());
     }
 
-    void run() {
+    // Starts from order and improves it as long as a move shortens it.
+    void run(const std::vector<std::size_t> &order) {
+        // Place 0 and node 0 are the start; node k + 1 is points[k].
+        m_tour.resize(m_count + 1);
+        m_place.resize(m_count + 1);
+        m_tour[0] = 0;
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_tour[i + 1] = static_cast<std::uint32_t>(order[i] + 1);
+        for (std::size_t i = 0; i <= m_count; ++i)
+            m_place[m_tour[i]] = static_cast<std::uint32_t>(i);
+        improveAll();
+    }
+
+    std::vector<std::size_t> order() const {
+        std::vector<std::size_t> out;
+        out.reserve(m_count);
+        for (std::size_t i = 1; i <= m_count; ++i)
+            out.push_back(m_tour[i] - 1);
+        return out;
+    }
+
+private:
+    void improveAll() {
         std::vector<std::uint32_t> queue;
         std::vector<char> queued(m_count + 1, 0);
         queue.reserve(m_count);
@@ -104,7 +118,7 @@ public:
             head = (head + 1) % queue.size();
             --size;
             queued[a] = 0;
-            std::uint32_t touched[4];
+            std::uint32_t touched[6];
             if (improve(a, touched)) {
                 for (const std::uint32_t node : touched)
                     push(node);
@@ -112,19 +126,10 @@ public:
         }
     }
 
-    std::vector<std::size_t> order() const {
-        std::vector<std::size_t> out;
-        out.reserve(m_count);
-        for (std::size_t i = 1; i <= m_count; ++i)
-            out.push_back(m_tour[i] - 1);
-        return out;
-    }
-
-private:
     double d(std::uint32_t a, std::uint32_t b) const { return distance(m_at[a], m_at[b]); }
 
     // One improving move around a, if there is one; touched gets the ends.
-    bool improve(std::uint32_t a, std::uint32_t (&touched)[4]) {
+    bool improve(std::uint32_t a, std::uint32_t (&touched)[6]) {
         const std::size_t i = m_place[a];
         const std::uint32_t *neighbours = &m_neighbours[(a - 1) * Neighbours];
         const std::size_t count = m_neighbourCount[a - 1];
@@ -143,7 +148,8 @@ private:
                 if (j == m_count) {
                     // c is last: a joins it and b becomes the last.
                     if (ab - ac > LeastGain && reverse(i + 1, j)) {
-                        touched[0] = a, touched[1] = b, touched[2] = c, touched[3] = c;
+                        touched[0] = a, touched[1] = b, touched[2] = c,
+                        touched[3] = touched[4] = touched[5] = c;
                         return true;
                     }
                     continue;
@@ -151,7 +157,8 @@ private:
                 const std::uint32_t e = m_tour[j + 1];
                 const double gain = ab + d(c, e) - ac - d(b, e);
                 if (gain > LeastGain && (j > i ? reverse(i + 1, j) : reverse(j + 1, i))) {
-                    touched[0] = a, touched[1] = b, touched[2] = c, touched[3] = e;
+                    touched[0] = a, touched[1] = b, touched[2] = c,
+                    touched[3] = touched[4] = touched[5] = e;
                     return true;
                 }
             }
@@ -170,11 +177,90 @@ private:
             const std::uint32_t e = m_tour[j - 1];
             const double gain = ab + d(c, e) - ac - d(b, e);
             if (gain > LeastGain && (j > i ? reverse(i, j - 1) : reverse(j, i - 1))) {
-                touched[0] = a, touched[1] = b, touched[2] = c, touched[3] = e;
+                touched[0] = a, touched[1] = b, touched[2] = c,
+                touched[3] = touched[4] = touched[5] = e;
                 return true;
             }
         }
+        return moveSegment(a, touched);
+    }
+
+    // Or-opt: a and the one or two points after it, taken out and put back
+    // beside one of a's neighbours, either way round.
+    bool moveSegment(std::uint32_t a, std::uint32_t (&touched)[6]) {
+        const std::size_t i = m_place[a];
+        const std::uint32_t *neighbours = &m_neighbours[(a - 1) * Neighbours];
+        const std::size_t count = m_neighbourCount[a - 1];
+        for (std::size_t length = 1; length <= 3 && i + length - 1 <= m_count; ++length) {
+            const std::size_t j = i + length - 1;
+            const std::uint32_t before = m_tour[i - 1];
+            const std::uint32_t last = m_tour[j];
+            const bool hasNext = j < m_count;
+            const std::uint32_t after = hasNext ? m_tour[j + 1] : 0;
+            const double removed =
+                d(before, a) + (hasNext ? d(last, after) - d(before, after) : 0.0);
+            if (removed <= LeastGain)
+                continue;
+            for (std::size_t n = 0; n < count; ++n) {
+                const std::uint32_t c = neighbours[n];
+                const double ac = d(a, c);
+                if (ac >= removed)
+                    break;
+                const std::size_t k = m_place[c];
+                if (k >= i && k <= j)
+                    continue;
+                // Either c, a ... last, c's successor; or c's predecessor,
+                // last ... a, c.
+                for (const bool keepsWay : {true, false}) {
+                    std::size_t at; // the segment goes between places at and at + 1
+                    double added;
+                    std::uint32_t other;
+                    if (keepsWay) {
+                        at = k;
+                        if (at + 1 == i)
+                            continue;
+                        const bool atEnd = at == m_count;
+                        other = atEnd ? 0 : m_tour[at + 1];
+                        added = ac + (atEnd ? 0.0 : d(last, other) - d(c, other));
+                    } else {
+                        at = k - 1;
+                        if (at == j)
+                            continue;
+                        other = m_tour[at];
+                        added = d(other, last) + ac - d(other, c);
+                    }
+                    if (removed - added > LeastGain && moveBetween(i, j, at, keepsWay)) {
+                        touched[0] = before, touched[1] = after, touched[2] = a;
+                        touched[3] = last, touched[4] = c, touched[5] = other;
+                        return true;
+                    }
+                }
+            }
+        }
         return false;
+    }
+
+    // Moves the stretch of places from to to between places at and at + 1,
+    // turned round unless keepsWay; false, changing nothing, when that
+    // would turn round too long a stretch.
+    bool moveBetween(std::size_t from, std::size_t to, std::size_t at, bool keepsWay) {
+        const std::size_t length = to - from + 1;
+        if (at > to) {
+            if (at - from > LongestShift)
+                return false;
+            reverse(from, at);
+            reverse(from, at - length);
+            if (keepsWay)
+                reverse(at - length + 1, at);
+        } else {
+            if (to - at - 1 > LongestShift)
+                return false;
+            reverse(at + 1, to);
+            reverse(at + 1 + length, to);
+            if (keepsWay)
+                reverse(at + 1, at + length);
+        }
+        return true;
     }
 
     bool reverse(std::size_t from, std::size_t to) {
@@ -246,11 +332,12 @@ std::vector<std::size_t> exactPath(const std::vector<PlanePoint> &points, PlaneP
 
 std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, PlanePoint start) {
     if (points.size() < 2)
-        return nearestNeighbourPath(points, start);
+        return std::vector<std::size_t>(points.size(), 0);
     if (points.size() <= ExactUpTo)
         return exactPath(points, start);
-    TwoOpt improvement(points, start, nearestNeighbourPath(points, start));
-    improvement.run();
+    PointTree tree(points);
+    TwoOpt improvement(points, start, tree);
+    improvement.run(nearestNeighbourPath(points, start, tree));
     return improvement.order();
 }
 

@@ -64,8 +64,10 @@ void PointTree::build(std::size_t node, std::size_t lo, std::size_t hi) {
 }
 
 double PointTree::boxDistance(const Node &node, PlanePoint from) const {
-    const double dx = std::max({node.minX - from.x, 0.0, from.x - node.maxX});
-    const double dy = std::max({node.minY - from.y, 0.0, from.y - node.maxY});
+    const double dx =
+        from.x < node.minX ? node.minX - from.x : (from.x > node.maxX ? from.x - node.maxX : 0.0);
+    const double dy =
+        from.y < node.minY ? node.minY - from.y : (from.y > node.maxY ? from.y - node.maxY : 0.0);
     return dx * dx + dy * dy;
 }
 
@@ -88,16 +90,17 @@ std::size_t PointTree::nearest(PlanePoint from) const {
     double bestDistance = std::numeric_limits<double>::infinity();
     struct Pending {
         std::size_t node, lo, hi;
+        double distance;
     };
     // Depth-first, nearer child first; a box farther than the best so far
     // cannot hold a better point (an equally far one may, for the tie rule).
-    std::vector<Pending> stack{{0, 0, m_points.size()}};
+    std::vector<Pending> stack{{0, 0, m_points.size(), 0.0}};
     stack.reserve(64);
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
         const Node &box = m_nodes[at.node];
-        if (box.alive == 0 || boxDistance(box, from) > bestDistance)
+        if (box.alive == 0 || at.distance > bestDistance)
             continue;
         if (at.hi - at.lo <= LeafSize) {
             for (std::size_t i = at.lo; i < at.hi; ++i) {
@@ -113,10 +116,11 @@ std::size_t PointTree::nearest(PlanePoint from) const {
             continue;
         }
         const std::size_t mid = at.lo + (at.hi - at.lo) / 2;
-        const Pending left{2 * at.node + 1, at.lo, mid};
-        const Pending right{2 * at.node + 2, mid, at.hi};
-        const bool leftFirst =
-            boxDistance(m_nodes[left.node], from) <= boxDistance(m_nodes[right.node], from);
+        const Pending left{2 * at.node + 1, at.lo, mid,
+                           boxDistance(m_nodes[2 * at.node + 1], from)};
+        const Pending right{2 * at.node + 2, mid, at.hi,
+                            boxDistance(m_nodes[2 * at.node + 2], from)};
+        const bool leftFirst = left.distance <= right.distance;
         stack.push_back(leftFirst ? right : left);
         stack.push_back(leftFirst ? left : right);
     }
@@ -157,12 +161,14 @@ void PointTree::nearestOf(std::size_t point, std::size_t k, std::vector<std::siz
     };
     struct Pending {
         std::size_t node, lo, hi;
+        double distance;
     };
-    std::vector<Pending> stack{{0, 0, m_points.size()}};
+    std::vector<Pending> stack{{0, 0, m_points.size(), 0.0}};
+    stack.reserve(64);
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
-        if (boxDistance(m_nodes[at.node], from) > worst())
+        if (at.distance > worst())
             continue;
         if (at.hi - at.lo <= LeafSize) {
             for (std::size_t i = at.lo; i < at.hi; ++i) {
@@ -182,10 +188,11 @@ void PointTree::nearestOf(std::size_t point, std::size_t k, std::vector<std::siz
             continue;
         }
         const std::size_t mid = at.lo + (at.hi - at.lo) / 2;
-        const Pending left{2 * at.node + 1, at.lo, mid};
-        const Pending right{2 * at.node + 2, mid, at.hi};
-        const bool leftFirst =
-            boxDistance(m_nodes[left.node], from) <= boxDistance(m_nodes[right.node], from);
+        const Pending left{2 * at.node + 1, at.lo, mid,
+                           boxDistance(m_nodes[2 * at.node + 1], from)};
+        const Pending right{2 * at.node + 2, mid, at.hi,
+                            boxDistance(m_nodes[2 * at.node + 2], from)};
+        const bool leftFirst = left.distance <= right.distance;
         stack.push_back(leftFirst ? right : left);
         stack.push_back(leftFirst ? left : right);
     }
