@@ -108,6 +108,8 @@ void ItemReader::readMore() {
 // Reads more of the file and sets the window to end after the last complete
 // line. Returns false when nothing is left to read.
 bool ItemReader::refill() {
+    if (m_partial && m_pos < m_end)
+        return true; // the long line goes on, on the slower path
     m_partial = false;
     for (;;) {
         readMore();
@@ -135,7 +137,7 @@ bool ItemReader::refill() {
         if (m_end == m_buffer.size() - 1) {
             // A line longer than the buffer: read on the slower path, which
             // never holds more than the buffer of it.
-            m_limit = m_end;
+            m_limit = m_pos;
             m_partial = true;
             m_noLineEndBefore = data[m_end - 1] == '\r' ? m_end - 1 : m_end;
             return true;
@@ -157,10 +159,7 @@ void ItemReader::resumeWindow() {
             return;
     }
     m_noLineEndBefore = m_end;
-    if (m_pos < m_end) {
-        m_partial = true;
-        m_limit = m_end;
-    }
+    m_partial = m_pos < m_end;
 }
 
 int ItemReader::peekByte() {

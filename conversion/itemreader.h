@@ -147,8 +147,9 @@ private:
     std::size_t m_end = 0;   // end of the bytes read from the file
     std::size_t m_line = 1;
     std::uint64_t m_remaining; // bytes the reader may still take from the file
-    // In a window cut from a line longer than the buffer, everything is read
-    // on the slower path; up to here the buffer is known to hold no line end.
+    // Inside a line longer than the buffer everything is read on the slower
+    // path, and the window stays empty so that every read asks refill();
+    // up to m_noLineEndBefore the buffer is known to hold no line end.
     bool m_partial = false;
     std::size_t m_noLineEndBefore = 0;
     std::size_t m_unclosedQuoteLine = 0;
@@ -203,10 +204,12 @@ inline const char *ItemReader::finishItem(const char *p) {
 }
 
 inline bool ItemReader::nextItem(ItemView &item, std::size_t keepText, std::size_t keepNumber) {
-    if (m_pos == m_limit && !refill())
-        return false;
-    if (m_partial)
-        return streamItem(item, keepText, keepNumber, false);
+    if (m_pos == m_limit) {
+        if (!refill())
+            return false;
+        if (m_partial)
+            return streamItem(item, keepText, keepNumber, false);
+    }
     const char *const base = m_buffer.data();
     const char *p = base + m_pos;
     while (classOf(*p) == Blank)
@@ -250,7 +253,7 @@ inline bool ItemReader::skipItems(int count) {
     // read as an item, and none of it kept.
     ItemView item;
     for (; count > 0; --count) {
-        if (m_pos == m_limit || m_partial) {
+        if (m_pos == m_limit) {
             if (!nextItem(item, 0, 0))
                 return false;
             continue;

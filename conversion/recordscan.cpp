@@ -178,12 +178,6 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         board.skipLinesWithout(keywordStarts);
         if (!board.nextItem(item, Compared, Compared))
             return finish(ScanOutcome::End::AtFileEnd);
-        if (abandon != nullptr) {
-            if (board.quoteOverLines())
-                abandon->store(true, std::memory_order_relaxed);
-            if (abandon->load(std::memory_order_relaxed))
-                return finish(ScanOutcome::End::Abandoned);
-        }
         if (item.kind != ItemKind::Text || item.text.size() > 6)
             continue;
         const std::string_view keyword = item.text;
@@ -193,6 +187,13 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         const bool via = isText(keyword, "CV") || isText(keyword, "FV");
         if (!pad && !via)
             continue;
+        // Looked at once a record, before it can cost memory.
+        if (abandon != nullptr) {
+            if (board.quoteOverLines())
+                abandon->store(true, std::memory_order_relaxed);
+            if (abandon->load(std::memory_order_relaxed))
+                return finish(ScanOutcome::End::Abandoned);
+        }
         outcome.record =
             pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
         outcome.recordLine = item.line;
