@@ -176,7 +176,12 @@ inline bool reachableByOthers(const fs::path &path) {
 class Scratch {
 public:
     Scratch() {
-        std::string name = (fs::temp_directory_path() / "vesk-cli-XXXXXX").string();
+        // Some rows run the program as another user, who must reach the
+        // directory: a TMPDIR in root's home would shut that user out.
+        fs::path base = fs::temp_directory_path();
+        if (!reachableByOthers(base / "vesk") && fs::is_directory("/tmp"))
+            base = "/tmp";
+        std::string name = (base / "vesk-cli-XXXXXX").string();
         if (mkdtemp(name.data()) != nullptr)
             m_root = name;
         fs::create_directories(m_root / "work");
