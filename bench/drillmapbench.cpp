@@ -1,6 +1,6 @@
 // The drill map window on synthetic boards: how long it takes to open (read
 // the board's holes, plan the tools, make the window and draw it once) and
-// to draw a frame while panning, fitted and zoomed in, next to a plain read
+// to draw a frame while a drag pans it, fitted and zoomed in, next to a plain read
 // of the board (the I/O floor) in the same run. The goal: a map of 100,000
 // holes opens and draws in under a second and pans at frame rate.
 //
@@ -14,6 +14,7 @@
 #include "ui/drillmapwindow.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -49,18 +50,37 @@ double readFloor(const fs::path &board) {
     return since(start);
 }
 
-// Milliseconds of the slowest and the median of frames drawn while panning
-// by step pixels at a time.
-std::pair<double, double> panFrames(vesk::DrillMapView &view, QPointF step, int frames) {
+// Milliseconds of the press that starts a drag, and of the median and the
+// slowest frame while the drag pans the map by step pixels at a time.
+struct Pan {
+    double press = 0;
+    double median = 0;
+    double slowest = 0;
+};
+
+Pan panFrames(vesk::DrillMapView &view, QPointF step, int frames) {
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+    QPointF at(view.width() / 2.0, view.height() / 2.0);
+    Pan pan;
+    const auto pressed = Clock::now();
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    pan.press = since(pressed);
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
-        view.panBy(i % 20 < 10 ? step : -step);
+        at += i % 20 < 10 ? step : -step;
         const auto start = Clock::now();
+        send(QEvent::MouseMove, at, Qt::LeftButton);
         view.repaint();
         times.push_back(since(start));
     }
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    pan.median = times[times.size() / 2];
+    pan.slowest = times.back();
+    return pan;
 }
 
 } // namespace
@@ -78,10 +98,10 @@ int main(int argc, char **argv) {
     const fs::path dir = fs::temp_directory_path() / ("vesk-mapbench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     NoBoxes boxes;
-    std::printf(
-        "| holes | read+plan ms | window+first draw ms | open ms | pan fitted ms (median/max) "
-        "| pan x2 ms (median/max) | pan x8 ms (median/max) | read floor ms |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| holes | read+plan ms | window+first draw ms | open ms | drag start ms "
+                "| pan fitted ms (median/max) | pan x2 ms (median/max) "
+                "| pan x8 ms (median/max) | read floor ms | open / floor | opens within 1 s |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|\n");
     for (const std::uint64_t holes : sizes) {
         const fs::path board = dir / ("board" + std::to_string(holes) + ".pcb");
         {
@@ -108,15 +128,17 @@ int main(int argc, char **argv) {
         const double opened = since(opening);
 
         vesk::DrillMapView &view = *window.view();
-        const auto [fitMedian, fitMax] = panFrames(view, {15, 9}, 60);
+        const Pan fitted = panFrames(view, {15, 9}, 60);
         view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 2);
-        const auto [nearMedian, nearMax] = panFrames(view, {15, 9}, 60);
+        const Pan near = panFrames(view, {15, 9}, 60);
         view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 4);
-        const auto [zoomMedian, zoomMax] = panFrames(view, {15, 9}, 60);
-        std::printf(
-            "| %llu | %.0f | %.0f | %.0f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1f |\n",
-            static_cast<unsigned long long>(holes), readPlan, drawn, opened, fitMedian, fitMax,
-            nearMedian, nearMax, zoomMedian, zoomMax, floor);
+        const Pan zoomed = panFrames(view, {15, 9}, 60);
+        std::printf("| %llu | %.0f | %.0f | %.0f | %.0f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f "
+                    "| %.1f | %.0f | %s |\n",
+                    static_cast<unsigned long long>(holes), readPlan, drawn, opened, fitted.press,
+                    fitted.median, fitted.slowest, near.median, near.slowest, zoomed.median,
+                    zoomed.slowest, floor, opened / std::max(floor, 0.001),
+                    opened < 1000 ? "yes" : "no");
         std::fflush(stdout);
         fs::remove(board);
     }

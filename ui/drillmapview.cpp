@@ -67,6 +67,7 @@ void DrillMapView::setMap(const BoardDrill &board, const DrillPlan &plan) {
     m_stamps.assign(plan.tools.size(), Stamp{});
     m_paths.clear();
     m_hovered = -1;
+    forgetPicture();
     buildGrid();
     m_fitted = false;
     m_followsFit = true;
@@ -85,6 +86,7 @@ void DrillMapView::setDrillingPath(const DrillPlan *plan) {
                     line.append(m_holes[index].at);
         }
     }
+    forgetPicture();
     update();
 }
 
@@ -92,6 +94,7 @@ void DrillMapView::setToolVisible(std::size_t tool, bool visible) {
     if (tool >= m_toolShown.size() || m_toolShown[tool] == visible)
         return;
     m_toolShown[tool] = visible;
+    forgetPicture();
     if (m_hovered >= 0 && m_holes[std::size_t(m_hovered)].tool == std::int32_t(tool))
         setHovered(-1);
     update();
@@ -103,6 +106,7 @@ bool DrillMapView::toolVisible(std::size_t tool) const {
 
 void DrillMapView::setUnsizedVisible(bool visible) {
     m_unsizedShown = visible;
+    forgetPicture();
     update();
 }
 
@@ -351,11 +355,42 @@ QImage DrillMapView::renderImage(double pixelsPerMil) const {
     return image;
 }
 
+void DrillMapView::drawPicture() {
+    if (!m_picture.isNull() && m_pictureScale == m_scale &&
+        m_picture.devicePixelRatio() == devicePixelRatioF())
+        return;
+    forgetPicture();
+    // Past this size the map is drawn frame by frame: zoomed in that far,
+    // only a small part of it is in view.
+    constexpr double LargestPicture = 8.0 * 1024 * 1024; // pixels: 32 MiB
+    const MapRect &view = m_layout.view;
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(int(std::ceil(view.width() * m_scale)) + 1,
+                     int(std::ceil(view.height() * m_scale)) + 1);
+    if (double(size.width()) * size.height() * ratio * ratio > LargestPicture)
+        return;
+    m_picture = QImage(size * ratio, QImage::Format_RGB32);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(qtColour(MapBackground));
+    QPainter painter(&m_picture);
+    // The view's corner at the picture's corner, as the frames place it.
+    const QPointF centre((view.minX + view.maxX) / 2, (view.minY + view.maxY) / 2);
+    paintMap(painter, QSizeF(view.width() * m_scale, view.height() * m_scale), m_scale, centre);
+    m_pictureScale = m_scale;
+}
+
 void DrillMapView::paintEvent(QPaintEvent *) {
     if (!m_fitted)
         applyFit();
     QPainter painter(this);
-    paintMap(painter, QSizeF(size()), m_scale, m_centre);
+    if (m_dragging && !m_picture.isNull() && m_pictureScale == m_scale &&
+        m_picture.devicePixelRatio() == devicePixelRatioF()) {
+        painter.fillRect(rect(), qtColour(MapBackground));
+        const QPointF corner = toPixel({m_layout.view.minX, m_layout.view.maxY});
+        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), m_picture);
+    } else {
+        paintMap(painter, QSizeF(size()), m_scale, m_centre);
+    }
     if (m_hovered >= 0) {
         const Hole &hole = m_holes[std::size_t(m_hovered)];
         const double radius = std::max(double(hole.radius) * m_scale, CrossPixels) + 2;
@@ -385,6 +420,7 @@ void DrillMapView::mousePressEvent(QMouseEvent *event) {
         return QWidget::mousePressEvent(event);
     m_dragging = true;
     m_dragFrom = event->position();
+    drawPicture();
     setCursor(Qt::ClosedHandCursor);
 }
 

@@ -20,8 +20,9 @@ namespace vesk {
 // colours as the SVG map. The wheel zooms around the cursor, a drag pans,
 // Home fits the board. Outlines stay one pixel wide at every zoom; holes too
 // small to see as circles become dots, and each tool's circle is drawn once
-// per zoom into a small picture that is then stamped at every hole, so a
-// board of many holes pans smoothly.
+// per zoom into a small picture that is then stamped at every hole; while a
+// drag pans it, the whole map is drawn once and moved, so a board of many
+// holes pans smoothly.
 class DrillMapView : public QWidget {
     Q_OBJECT
 
@@ -110,6 +111,14 @@ private:
     std::vector<std::uint32_t> m_cellHoles;
 
     mutable std::vector<Stamp> m_stamps;
+
+    // While a drag pans the map, the whole map at the current scale drawn
+    // once; each frame then shows its part. Dropped whenever what the map
+    // shows or its scale changes.
+    void forgetPicture() { m_picture = QImage(); }
+    void drawPicture();
+    QImage m_picture;
+    double m_pictureScale = 0;
 
     double m_scale = 1;
     QPointF m_centre;

@@ -65,10 +65,15 @@ protected:
     }
     // Every sized hole of a shown tool has its tool's colour at its centre,
     // an unsized one is black, and the map is background far from them all.
-    void expectHolesDrawn(const QImage &image) const {
+    // With some holes out of view, those in view.
+    void expectHolesDrawn(const QImage &image, bool everyHoleInView = true) const {
+        int inView = 0;
         for (std::size_t i = 0; i < board.holes.size(); ++i) {
             const QPoint at = pixelOf(i);
+            if (!everyHoleInView && !image.rect().contains(at))
+                continue;
             ASSERT_TRUE(image.rect().contains(at)) << "hole " << i;
+            ++inView;
             const int tool = toolOf(i);
             const QColor expected = tool < 0 ? colourOf(UnsizedColour)
                                     : view->toolVisible(std::size_t(tool))
@@ -77,8 +82,11 @@ protected:
             EXPECT_EQ(image.pixelColor(at), expected)
                 << "hole " << i << " at " << at.x() << "," << at.y() << " scale " << view->scale();
         }
+        EXPECT_GT(inView, 2);
         const QPoint farAway = view->toPixel({1800, 900}).toPoint();
-        EXPECT_EQ(image.pixelColor(farAway), colourOf(MapBackground));
+        if (image.rect().contains(farAway)) {
+            EXPECT_EQ(image.pixelColor(farAway), colourOf(MapBackground));
+        }
     }
 
     void moveMouseTo(QPoint at) {
@@ -144,7 +152,9 @@ TEST_F(DrillMap, TheWheelZoomsAroundTheCursorAndADragPans) {
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, hole);
     QTest::mouseMove(view, hole + QPoint(30, 20));
     moveMouseTo(hole + QPoint(60, 40));
+    expectHolesDrawn(picture(), false); // while dragging, from the picture of the whole map
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, hole + QPoint(60, 40));
+    expectHolesDrawn(picture(), false);
     EXPECT_LT(
         (view->toPixel({1200, 1000}) - offset - QPointF(hole + QPoint(60, 40))).manhattanLength(),
         1e-6);
