@@ -146,9 +146,11 @@ FileLock::~FileLock() {
 }
 
 void FileLock::release() noexcept {
+    // First forgotten by the signal handler: once removed, the name may soon
+    // be another run's lock, which the handler must never remove.
+    m_removedOnSignal.release();
     if (m_fd >= 0)
         unlockAndRemove(m_path, std::exchange(m_fd, -1));
-    m_removedOnSignal.release();
 }
 
 } // namespace vesk
