@@ -203,8 +203,9 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
     // end of a record of places) that turned out to belong to what follows.
     bool pending = false;
     // Outside a record only keywords count, and each begins with one of
-    // these letters: lines without any are passed over unread.
-    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF");
+    // these letters: lines without any are passed over unread, unless a
+    // quote on them opens a text that may run on over the lines after.
+    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF\"");
     const auto next = [&]() {
         if (pending) {
             pending = false;

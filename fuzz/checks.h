@@ -10,6 +10,7 @@
 // shares no code with them.
 
 #include "base/nativepath.h"
+#include "conversion/boardholes.h"
 #include "conversion/drillconversion.h"
 #include "conversion/filetable.h"
 #include "conversion/itemreader.h"
@@ -444,6 +445,21 @@ inline std::string checkConversion(std::string_view bytes, const std::filesystem
         return converted.ok()
                    ? std::string("converted a board that should fail")
                    : "failed on a board that should convert: " + converted.error().message;
+    // The added outputs' own reading finds exactly the points of the point
+    // file, and refuses what the conversion refuses.
+    const auto holes = ReadBoardDrill(paths.PcbPath);
+    if (holes.ok() != converted.ok())
+        return holes.ok() ? std::string("the drilled holes were read from a refused board")
+                          : "the drilled holes were not read: " + holes.error().message;
+    if (holes.ok()) {
+        std::string points;
+        for (const DrillHole &hole : holes.value().holes) {
+            points += (hole.x.front() == '-' ? "" : " ") + hole.x + " ";
+            points += (hole.y.front() == '-' ? "" : " ") + hole.y + " \r\n";
+        }
+        if (points != expected.points)
+            return "the drilled holes are \"" + show(points) + "\", not the point file's";
+    }
     if (!converted.ok()) {
         const Error &error = converted.error();
         const std::string prefix =
