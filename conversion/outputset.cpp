@@ -145,11 +145,16 @@ Status settle(const fs::path &target) {
     const std::string stem = fromFsPath(fs::path(target.filename()).replace_extension());
     std::error_code ec;
     if (fs::exists(fs::symlink_status(journal, ec))) {
-        std::ifstream in(journal, std::ios::binary);
-        const std::string record((std::istreambuf_iterator<char>(in)), {});
-        if (in.bad())
-            return Error{ErrorKind::CannotOpen,
-                         "the record of an interrupted conversion cannot be read"};
+        std::string record;
+        {
+            // Closed before the record is removed: an open file cannot be,
+            // on every system.
+            std::ifstream in(journal, std::ios::binary);
+            record.assign(std::istreambuf_iterator<char>(in), {});
+            if (in.bad())
+                return Error{ErrorKind::CannotOpen,
+                             "the record of an interrupted conversion cannot be read"};
+        }
         if (const std::error_code restored = restoreFromRecord(entriesOf(record, directory)))
             return Error{ErrorKind::WriteFailed,
                          "an interrupted conversion left its files half replaced, and its "
