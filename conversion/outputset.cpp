@@ -198,20 +198,22 @@ Result<OutputSet> OutputSet::claim(const std::string &target, std::chrono::milli
 
 Status OutputSet::commit(const std::vector<ItemWriter *> &writers,
                          const std::function<void(std::size_t)> &afterRename) {
-    // An ending signal now waits until the set is whole, old or new.
-    const EndingSignalsHeld held;
     const auto abandonAll = [&] {
         for (ItemWriter *writer : writers)
             writer->abandon();
     };
     if (writers.empty())
         return {};
+    // The flushes may take a while on a slow disk; a signal meanwhile still
+    // ends the run at once, with the old set untouched.
     for (ItemWriter *writer : writers) {
         if (Status finished = writer->finishWriting(); !finished) {
             abandonAll();
             return finished;
         }
     }
+    // From here an ending signal waits until the set is whole, old or new.
+    const EndingSignalsHeld held;
 
     std::vector<Entry> entries;
     for (ItemWriter *writer : writers) {
