@@ -72,7 +72,11 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
                           conversion.paths.PcbPath +
                               ": the drilled holes could not be read alike twice; the board "
                               "may have changed during the conversion"});
-    const DrillPlan plan = PlanDrilling(board.value(), added.order);
+    DrillPlan plan = PlanDrilling(board.value(), added.order);
+    // The report gives the travel of both orders, whichever the .drl takes.
+    if (added.report && added.order == DrillOrder::Sorted)
+        plan.shortestTravelInch =
+            PlanDrilling(board.value(), DrillOrder::Shortest).shortestTravelInch;
     // The sorted and final files, then the added outputs, then all in place
     // at once; the set knows its first three outputs by their places in it.
     if (Status opened =

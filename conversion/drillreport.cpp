@@ -77,7 +77,7 @@ std::string DrillReportText(const BoardDrill &board, const DrillPlan &plan) {
     }
     line("");
     line(travelLine("sorted", plan.sortedTravelInch));
-    if (plan.order == DrillOrder::Shortest)
+    if (plan.order == DrillOrder::Shortest || plan.shortestTravelInch > 0)
         line(travelLine("shortest", plan.shortestTravelInch));
     line("");
     const std::vector<std::string> warnings = DrillWarnings(plan);

@@ -13,7 +13,7 @@ inline constexpr std::string_view DrillReportTitleStart = "Drill report {";
 // BOARD.drr, CR LF lines: the title naming the tool and the board, a table
 // of one row per tool (tool, diameter in mil and in mm, pads, vias, holes)
 // in aligned columns with a total row, the travel of the sorted and (when
-// planned) the shortest order in inches, and the Warnings, one line each.
+// it was computed) the shortest order in inches, and the Warnings, one line each.
 std::string DrillReportText(const BoardDrill &board, const DrillPlan &plan);
 
 // The lines of the Warnings section, as the report gives them.

@@ -51,6 +51,10 @@ TEST(DrillProgramOutputs, ExcellonAndReportBesideTheThreeFiles) {
     const DrillRun report = runDrill({"--report", board.string()}, scratch.log());
     EXPECT_EQ(report.out, base + "fin created ok, 4 drill points; also " + base + "drr\n");
     EXPECT_EQ(report.err, ""); // the report counts the hole; no .drl leaves it out
+    // In the sorted order too, the report gives the travel of both orders.
+    const std::string drr = readBytes(base + "drr").value_or("");
+    EXPECT_NE(drr.find("\r\nTravel, sorted order: "), std::string::npos) << drr;
+    EXPECT_NE(drr.find("\r\nTravel, shortest order: "), std::string::npos) << drr;
 }
 
 TEST(DrillProgramOutputs, AFailedSetLeavesAllFiveFiles) {
