@@ -5,6 +5,7 @@
 #include "conversion/drillplan.h"
 #include "conversion/drillreport.h"
 #include "conversion/excellon.h"
+#include "conversion/failureguard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,9 +29,11 @@ std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension)
     return paths.TxtPath.substr(0, paths.TxtPath.size() - 3) + std::string(extension);
 }
 
-Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
-                                                      std::string_view fileName,
-                                                      const AddedOutputs &added) {
+namespace {
+
+Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_view directory,
+                                                 std::string_view fileName,
+                                                 const AddedOutputs &added) {
     ConversionWithOutputs done;
     if (!added.any()) {
         auto converted = ConvertBoard(files, directory, fileName);
@@ -117,6 +120,16 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
     done.sortedTravelInch = plan.sortedTravelInch;
     done.shortestTravelInch = plan.shortestTravelInch;
     return done;
+}
+
+} // namespace
+
+Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+                                                      std::string_view fileName,
+                                                      const AddedOutputs &added) {
+    // The engine's edge: no memory, no thread, are errors like any other.
+    return guardFailures(files, DeriveDrillPaths(directory, fileName).PcbPath,
+                         [&] { return convertWithOutputs(files, directory, fileName, added); });
 }
 
 } // namespace vesk
