@@ -272,8 +272,7 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                     pending = true;
                     if (item.line > layer.line && item.kind != ItemKind::Empty &&
                         !isScanKeyword(item) && placedRecord(item) == nullptr) {
-                        hole.name =
-                            item.kind == ItemKind::Number ? plainOf(item) : std::string(item.text);
+                        hole.name = item.text; // as written: a name "01" is not 1
                         pending = false;
                     }
                 }

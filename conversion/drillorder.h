@@ -12,7 +12,7 @@ struct PlanePoint {
 
 // A short path through every point, from start: for a dozen points or fewer
 // the shortest of all; for more, nearest neighbour first, then improved by
-// 2-opt moves until none shortens it. The same points give
+// 2-opt and Or-opt moves until none shortens it. The same points give
 // the same order; of points equally near, the one with the smaller x, then
 // the smaller y, then the earlier one comes first. Returns indices into
 // points, each once. Runs in about O(n log n): the neighbours come from a

@@ -21,7 +21,7 @@ constexpr std::string_view Board = "PCB FILE 4\r\n"
                                    "1625 925 2 2 2\r\n"
                                    "CP\r\n1200 3400 62 62 1 28 1 13\r\n1\r\n"
                                    "CP\r\n1300 3400 62 50 1 35.50 1 013\r\nGND\r\n"
-                                   "CP\r\n1625 925 50 45 2 20 1 6\r\n2\r\n"
+                                   "CP\r\n1625 925 50 45 2 20 1 6\r\n02\r\n"
                                    "CP\r\n1625 1000 50 45 2 0 1 6\r\n3\r\n"
                                    "CV\r\n900 -500 40 20\r\n"
                                    "FV\r\n1200 3400\r\n"
@@ -82,7 +82,7 @@ TEST_F(BoardHoles, DrilledHolesWithTheirSizesNamesAndTheUndrilledPads) {
     ASSERT_EQ(drill.undrilledPadsWithHole.size(), 1u);
     EXPECT_EQ(drill.undrilledPadsWithHole[0].x, "1625");
     EXPECT_EQ(drill.undrilledPadsWithHole[0].diameter, "20");
-    EXPECT_EQ(drill.undrilledPadsWithHole[0].name, "2");
+    EXPECT_EQ(drill.undrilledPadsWithHole[0].name, "02"); // a name, not a number
     // Every place of every record, the component's labels, the track's far
     // end and the arc included; nothing after the end record.
     EXPECT_FALSE(drill.extent.empty);
