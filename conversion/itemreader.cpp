@@ -115,9 +115,10 @@ bool ItemReader::refill() {
         readMore();
         char *const data = m_buffer.data();
         if (m_eof) {
-            // The last line may lack its line end: a sentinel stands in.
+            // The last line may lack its line end: a sentinel stands in, a CR,
+            // so that a CR before it is never taken for half of a CR LF.
             m_limit = m_end;
-            data[m_end] = '\n';
+            data[m_end] = '\r';
             return m_pos < m_limit;
         }
         // The window ends after the last line end, unless that is a CR at the

@@ -183,8 +183,9 @@ inline unsigned char ItemReader::classOf(char c) {
 
 inline const char *ItemReader::consumeLineEnd(const char *p) {
     ++m_line;
-    // Inside the window a CR is never the last byte before a pending LF.
-    if (*p == '\r' && p + 1 < m_buffer.data() + m_limit && p[1] == '\n')
+    // Inside the window a CR is never the last byte before a pending LF, and
+    // the sentinel after the last line of a file is a CR.
+    if (*p == '\r' && p[1] == '\n')
         return p + 2;
     return p + 1;
 }
@@ -278,10 +279,8 @@ inline bool ItemReader::skipItems(int count) {
 
 inline void ItemReader::skipLinesWithout(const ByteSet &set) {
     for (;;) {
-        if (m_pos == m_limit && !refill())
-            return;
-        if (m_partial)
-            return; // a line longer than the buffer is read item by item
+        if (m_pos == m_limit && (!refill() || m_partial))
+            return; // at the end, or in a line longer than the buffer, read item by item
         const char *p = m_buffer.data() + m_pos;
         while (!set[static_cast<unsigned char>(*p)])
             ++p;
