@@ -127,7 +127,8 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
 } // namespace
 
 DrillOutputs::DrillOutputs(DrillOutputs &&other) noexcept
-    : m_files(other.m_files), m_outputs(std::move(other.m_outputs)), m_set(std::move(other.m_set)) {
+    : m_files(other.m_files), m_outputs(std::move(other.m_outputs)), m_set(std::move(other.m_set)),
+      m_sortedAt(other.m_sortedAt) {
     other.m_outputs.clear();
     other.m_set.reset();
 }
@@ -138,6 +139,7 @@ DrillOutputs &DrillOutputs::operator=(DrillOutputs &&other) noexcept {
         m_files = other.m_files;
         m_outputs = std::move(other.m_outputs);
         m_set = std::move(other.m_set);
+        m_sortedAt = other.m_sortedAt;
         other.m_outputs.clear();
         other.m_set.reset();
     }
@@ -168,6 +170,7 @@ Status DrillOutputs::openPointFile(const std::string &txtPath) {
 }
 
 Status DrillOutputs::openSortedAndFinal(const std::string &srtPath, const std::string &finPath) {
+    m_sortedAt = m_outputs.size();
     for (const std::string *path : {&srtPath, &finPath}) {
         if (auto opened = add(*path); !opened)
             return opened.error();
@@ -176,8 +179,8 @@ Status DrillOutputs::openSortedAndFinal(const std::string &srtPath, const std::s
 }
 
 Status DrillOutputs::writeSortedEntries(SortedList &list) {
-    ItemWriter &sorted = *m_outputs[SortedFile].writer;
-    ItemWriter &drill = *m_outputs[FinalFile].writer;
+    ItemWriter &sorted = *m_outputs[m_sortedAt].writer;
+    ItemWriter &drill = *m_outputs[m_sortedAt + 1].writer;
     if (list.count() >= InPiecesFrom)
         return writeInPieces(list, sorted, drill);
     list.forEachInOrder([&](std::string_view entry) { writeEntry(entry, sorted, drill); });

@@ -49,7 +49,7 @@ public:
     std::size_t size() const { return m_outputs.size(); }
 
 private:
-    enum Role : std::size_t { PointFile, SortedFile, FinalFile };
+    enum Role : std::size_t { PointFile };
     struct Output {
         int number;
         ItemWriter *writer;
@@ -58,6 +58,9 @@ private:
     FileTable *m_files;
     std::vector<Output> m_outputs;
     std::optional<OutputSet> m_set;
+    // Where the sorted file stands in m_outputs, the final file after it:
+    // outputs added before them move them on.
+    std::size_t m_sortedAt = 1;
 };
 
 } // namespace vesk

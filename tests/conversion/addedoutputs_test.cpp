@@ -90,6 +90,26 @@ TEST_F(AddedOutputsTest, ABoardNamedLikeAnOutputIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(path("odd.txt")));
 }
 
+// An output added to the set before the sorted and final files are opened
+// keeps its own bytes, and they theirs.
+TEST_F(AddedOutputsTest, AnOutputAddedFirstLeavesTheSortedAndFinalFilesTheirOwn) {
+    dir.write("fab.pcb", FabBoard);
+    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fab.pcb").ok());
+    const std::string srt = readAll(path("fab.srt"));
+    const std::string fin = readAll(path("fab.fin"));
+    const DrillPaths paths = DeriveDrillPaths(dir.str(), "fab.pcb");
+    SortedList list;
+    DrillOutputs outputs(files);
+    ASSERT_TRUE(ExtractDrillPoints(files, paths, list, outputs).ok());
+    auto extra = outputs.add(path("fab.extra"));
+    ASSERT_TRUE(extra.ok()) << extra.error().message;
+    extra.value()->writeRaw("extra\r\n");
+    ASSERT_TRUE(SortAndFinish(outputs, paths, list).ok());
+    EXPECT_EQ(readAll(path("fab.extra")), "extra\r\n");
+    EXPECT_EQ(readAll(path("fab.srt")), srt);
+    EXPECT_EQ(readAll(path("fab.fin")), fin);
+}
+
 TEST(OwnDrillOutput, OnlyFilesThisToolWrote) {
     ScratchDir dir;
     const std::pair<const char *, bool> cases[] = {
