@@ -65,7 +65,7 @@ Result<std::unique_ptr<ItemReader>> ItemReader::openRange(const std::string &pat
 }
 
 ItemReader::ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining)
-    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize + 1),
+    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize + 2),
       m_remaining(remaining) {
     m_buffer.data()[0] = '\n';
 }
@@ -83,7 +83,7 @@ void ItemReader::readMore() {
     }
     if (m_eof)
         return;
-    const std::size_t capacity = m_buffer.size() - 1; // and a byte for the sentinel
+    const std::size_t capacity = ChunkSize; // then the sentinel and a byte read with it
     const auto room =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity - m_end, m_remaining));
     if (room == 0) {
@@ -119,6 +119,7 @@ bool ItemReader::refill() {
             // so that a CR before it is never taken for half of a CR LF.
             m_limit = m_end;
             data[m_end] = '\r';
+            data[m_end + 1] = '\0'; // read with it, two bytes a step
             return m_pos < m_limit;
         }
         // The window ends after the last line end, unless that is a CR at the
@@ -135,7 +136,7 @@ bool ItemReader::refill() {
             m_limit = last;
             return true;
         }
-        if (m_end == m_buffer.size() - 1) {
+        if (m_end == ChunkSize) {
             // A line longer than the buffer: read on the slower path, which
             // never holds more than the buffer of it.
             m_limit = m_pos;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -71,13 +72,19 @@ public:
     // stands inside it, fit only to be closed.
     bool nextItemUpTo(ItemView &item, std::size_t longest);
 
-    // Bytes that skipLinesWithout looks for: those of first, and line ends.
-    using ByteSet = std::array<bool, 256>;
+    // Bytes that skipLinesWithout looks for: those of first, and line ends;
+    // and for two bytes read as one number, whether either is one of them.
+    struct ByteSet {
+        std::array<bool, 256> bytes{};
+        std::array<bool, 65536> pairs{};
+    };
     static ByteSet lineSkipSet(std::string_view first) {
-        ByteSet set{};
+        ByteSet set;
         for (const char c : first)
-            set[static_cast<unsigned char>(c)] = true;
-        set['\r'] = set['\n'] = true;
+            set.bytes[static_cast<unsigned char>(c)] = true;
+        set.bytes['\r'] = set.bytes['\n'] = true;
+        for (std::size_t pair = 0; pair < set.pairs.size(); ++pair)
+            set.pairs[pair] = set.bytes[pair & 0xff] || set.bytes[pair >> 8];
         return set;
     }
     // Passes over count items; false when the file ends first.
@@ -281,8 +288,16 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
     for (;;) {
         if (m_pos == m_limit && (!refill() || m_partial))
             return; // at the end, or in a line longer than the buffer, read item by item
+        // Two bytes a step: the bytes after the window's last are readable.
         const char *p = m_buffer.data() + m_pos;
-        while (!set[static_cast<unsigned char>(*p)])
+        for (;;) {
+            std::uint16_t pair = 0;
+            std::memcpy(&pair, p, 2);
+            if (set.pairs[pair])
+                break;
+            p += 2;
+        }
+        if (!set.bytes[static_cast<unsigned char>(*p)])
             ++p;
         if (classOf(*p) != LineEnd)
             return; // this line may hold what the caller looks for
