@@ -89,7 +89,7 @@ public:
             found = describe(item);
             return;
         }
-        const std::string_view number = plainNumber(item, scratch);
+        const std::string_view number = item.plain ? item.text : plainNumber(item, scratch);
         m_size = number.size();
         if (m_size <= sizeof m_short) {
             copyBytes(m_short, number);
@@ -181,10 +181,13 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         if (item.kind != ItemKind::Text || item.text.size() > 6)
             continue;
         const std::string_view keyword = item.text;
-        if (isText(keyword, "ENDPCB"))
-            return finish(ScanOutcome::End::AtEndRecord);
-        const bool pad = isText(keyword, "CP") || isText(keyword, "FP");
-        const bool via = isText(keyword, "CV") || isText(keyword, "FV");
+        if (keyword.size() != 2) {
+            if (isText(keyword, "ENDPCB"))
+                return finish(ScanOutcome::End::AtEndRecord);
+            continue;
+        }
+        const bool pad = keyword[1] == 'P' && (keyword[0] == 'C' || keyword[0] == 'F');
+        const bool via = keyword[1] == 'V' && (keyword[0] == 'C' || keyword[0] == 'F');
         if (!pad && !via)
             continue;
         // Looked at once a record, before it can cost memory.
