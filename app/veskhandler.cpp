@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/qtfiledeleter.h"
 #include "platform/qtfileopendialog.h"
+#include "platform/qtfilesavedialog.h"
 #include "platform/qtlauncher.h"
 #include "platform/qtmessageboxes.h"
 #include "platform/qtprocessstarter.h"
@@ -28,8 +29,9 @@ int main(int argc, char *argv[]) {
     vesk::QtLauncher launcher(processStarter);
     vesk::QtFileDeleter deleter;
     vesk::QtProgramEnd programEnd;
-    const vesk::Desktop desktop{
-        messageBoxes, screen, drives, launcher, deleter, programEnd, vesk::makeQtFileOpenDialog};
+    vesk::QtFileSaveDialog saveDialog;
+    const vesk::Desktop desktop{messageBoxes, screen,     drives,     launcher,
+                                deleter,      programEnd, saveDialog, vesk::makeQtFileOpenDialog};
 
     vesk::Veskform window(files, desktop, vesk::SettingsDir(), QDir::currentPath());
     window.load();

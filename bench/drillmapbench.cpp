@@ -9,6 +9,7 @@
 #include "boardgenerator.h"
 #include "conversion/boardholes.h"
 #include "conversion/drillplan.h"
+#include "platform/filesavedialog.h"
 #include "platform/messageboxes.h"
 #include "ui/drillmapview.h"
 #include "ui/drillmapwindow.h"
@@ -39,6 +40,13 @@ class NoBoxes final : public vesk::MessageBoxes {
 public:
     void showMessage(QWidget *, const QString &, const QString &, vesk::MessageIcon) override {}
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
+};
+
+class NoSaving final : public vesk::FileSaveDialog {
+public:
+    QString askSavePath(QWidget *, const QString &, const QString &, const QString &) override {
+        return {};
+    }
 };
 
 double readFloor(const fs::path &board) {
@@ -98,6 +106,7 @@ int main(int argc, char **argv) {
     const fs::path dir = fs::temp_directory_path() / ("vesk-mapbench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     NoBoxes boxes;
+    NoSaving saving;
     std::printf("| holes | read+plan ms | window+first draw ms | open ms | drag start ms "
                 "| pan fitted ms (median/max) | pan x2 ms (median/max) "
                 "| pan x8 ms (median/max) | read floor ms | open / floor | opens within 1 s |\n");
@@ -119,7 +128,7 @@ int main(int argc, char **argv) {
         const double readPlan = since(opening);
         const auto windowStart = Clock::now();
         vesk::DrillMapWindow window(std::move(read).value(), std::move(plan),
-                                    QString::fromStdString(board.string()), {}, boxes);
+                                    QString::fromStdString(board.string()), {}, boxes, saving);
         window.resize(1280, 800);
         window.show();
         window.view()->repaint();

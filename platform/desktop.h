@@ -6,6 +6,7 @@ namespace vesk {
 
 class Drives;
 class FileDeleter;
+class FileSaveDialog;
 class Launcher;
 class MessageBoxes;
 class ProgramEnd;
@@ -20,6 +21,8 @@ struct Desktop {
     Launcher &launcher;
     FileDeleter &deleter;
     ProgramEnd &programEnd;
+    // Asks where an export goes.
+    FileSaveDialog &saveDialog;
     // Makes each window's file-open dialog, parented to that window.
     FileOpenDialogFactory makeDialog;
 };

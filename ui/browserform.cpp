@@ -1,5 +1,6 @@
 #include "ui/browserform.h"
 
+#include "base/printabletext.h"
 #include "platform/messageboxes.h"
 #include "platform/screen.h"
 #include "settings/settings.h"
@@ -203,9 +204,12 @@ void BrowserForm::save(std::string_view fileName, const std::string &value) {
 }
 
 void BrowserForm::report(const Error &error) {
-    m_desktop.messageBoxes.showMessage(
-        this, QStringLiteral("The path was not saved.\n\n") + QString::fromStdString(error.message),
-        QStringLiteral("Path Not Saved"), MessageIcon::Critical);
+    // The chosen name and the settings path shown as escapes where they hold
+    // control characters, so they cannot pass for another line.
+    m_desktop.messageBoxes.showMessage(this,
+                                       QStringLiteral("The path was not saved.\n\n") +
+                                           QString::fromStdString(printableText(error.message)),
+                                       QStringLiteral("Path Not Saved"), MessageIcon::Critical);
 }
 
 } // namespace vesk

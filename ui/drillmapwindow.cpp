@@ -1,13 +1,15 @@
 #include "ui/drillmapwindow.h"
 
+#include "base/printabletext.h"
 #include "conversion/drillmaplayout.h"
 #include "conversion/drillmapsvg.h"
+#include "platform/filesavedialog.h"
 #include "platform/messageboxes.h"
 #include "ui/drillmapview.h"
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,11 +30,6 @@ namespace {
 const QString ExportTitle = QStringLiteral("Drill Map");
 // Past this many pixels a side a PNG takes more memory than it is worth.
 constexpr double LargestPngSide = 16384;
-
-QString askWithDialog(QWidget *parent, const QString &title, const QString &suggested,
-                      const QString &filter) {
-    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
-}
 
 QIcon swatch(const MapColour &colour) {
     QPixmap pixmap(14, 14);
@@ -59,6 +56,15 @@ QString millimetres(double mil) {
     return QString::number(mil * 0.0254, 'f', 3);
 }
 
+// A file name or message as it can be shown: control characters and bytes
+// that are not UTF-8 as escapes, so no name breaks a line or forges one.
+QString printable(const std::string &text) {
+    return QString::fromStdString(printableText(text));
+}
+QString printable(const QString &text) {
+    return printable(text.toStdString());
+}
+
 QString mils(double mil) {
     QString text = QString::number(mil, 'f', 3);
     while (text.endsWith('0') && !text.endsWith(".0"))
@@ -70,12 +76,11 @@ QString mils(double mil) {
 
 DrillMapWindow::DrillMapWindow(BoardDrill board, DrillPlan plan, QString boardPath,
                                ShortestPlanner planShortest, MessageBoxes &messageBoxes,
-                               SavePathAsker askSavePath, QWidget *parent)
+                               FileSaveDialog &saveDialog, QWidget *parent)
     : QWidget(parent, Qt::Window), m_board(std::move(board)), m_plan(std::move(plan)),
       m_boardPath(std::move(boardPath)), m_planShortest(std::move(planShortest)),
-      m_messageBoxes(messageBoxes),
-      m_askSavePath(askSavePath ? std::move(askSavePath) : SavePathAsker(askWithDialog)) {
-    setWindowTitle("Drill map - " + QString::fromStdString(m_board.boardName));
+      m_messageBoxes(messageBoxes), m_saveDialog(saveDialog) {
+    setWindowTitle("Drill map - " + printable(m_board.boardName));
     if (m_plan.order == DrillOrder::Shortest)
         m_shortest = m_plan;
 
@@ -165,7 +170,7 @@ void DrillMapWindow::fillLegend() {
 
 void DrillMapWindow::fillWarnings() {
     for (const DrillFinding &finding : m_plan.findings) {
-        auto *item = new QListWidgetItem(QString::fromStdString(finding.text), m_warnings);
+        auto *item = new QListWidgetItem(printable(finding.text), m_warnings);
         item->setData(Qt::UserRole, QPointF(finding.xMil, finding.yMil));
     }
     if (m_plan.findings.empty())
@@ -216,7 +221,7 @@ QString DrillMapWindow::describeHole(int index) const {
         text += tr("   no usable hole size");
     text += hole.kind == HoleKind::Pad ? tr("   pad") : tr("   via");
     if (!hole.name.empty())
-        text += ' ' + QString::fromStdString(hole.name);
+        text += ' ' + printable(hole.name);
     return text;
 }
 
@@ -230,28 +235,28 @@ QString DrillMapWindow::suggestedPath(const QString &extension) const {
     return board.dir().filePath(board.completeBaseName() + '.' + extension);
 }
 
-void DrillMapWindow::exportFailed(const QString &message) {
-    m_messageBoxes.showMessage(this, message, ExportTitle, MessageIcon::Critical);
+void DrillMapWindow::exportFailed(const std::string &message) {
+    m_messageBoxes.showMessage(this, printable(message), ExportTitle, MessageIcon::Critical);
 }
 
 void DrillMapWindow::exportSvg() {
-    const QString path =
-        m_askSavePath(this, tr("Export drill map as SVG"), suggestedPath("svg"), "SVG (*.svg)");
+    const QString path = m_saveDialog.askSavePath(this, tr("Export drill map as SVG"),
+                                                  suggestedPath("svg"), "SVG (*.svg)");
     if (path.isEmpty())
         return;
     const bool withPath = m_pathBox->isChecked() && m_shortest;
     const Status written = WriteDrillMapSvg(
         path.toStdString(), m_board, withPath ? *m_shortest : m_plan, {.drillingPath = withPath});
     if (!written) {
-        exportFailed(QString::fromStdString(written.error().message));
+        exportFailed(written.error().message);
         return;
     }
-    m_holeInfo->setText(tr("Wrote %1").arg(path));
+    m_holeInfo->setText(tr("Wrote %1").arg(printable(path)));
 }
 
 void DrillMapWindow::exportPng() {
-    const QString path =
-        m_askSavePath(this, tr("Export drill map as PNG"), suggestedPath("png"), "PNG (*.png)");
+    const QString path = m_saveDialog.askSavePath(this, tr("Export drill map as PNG"),
+                                                  suggestedPath("png"), "PNG (*.png)");
     if (path.isEmpty())
         return;
     const int perInch = m_pngResolution->value();
@@ -262,7 +267,8 @@ void DrillMapWindow::exportPng() {
                         "per inch; choose a lower resolution")
                          .arg(path)
                          .arg(LargestPngSide)
-                         .arg(perInch));
+                         .arg(perInch)
+                         .toStdString());
         return;
     }
     QImage image = m_view->renderImage(perMil);
@@ -273,16 +279,16 @@ void DrillMapWindow::exportPng() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        exportFailed(tr("%1: the picture could not be made").arg(path));
+        exportFailed(tr("%1: the picture could not be made").arg(path).toStdString());
         return;
     }
     const Status written = WriteWholeFile(
         path.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!written) {
-        exportFailed(QString::fromStdString(written.error().message));
+        exportFailed(written.error().message);
         return;
     }
-    m_holeInfo->setText(tr("Wrote %1").arg(path));
+    m_holeInfo->setText(tr("Wrote %1").arg(printable(path)));
 }
 
 } // namespace vesk

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -20,12 +21,8 @@ class QSpinBox;
 namespace vesk {
 
 class DrillMapView;
+class FileSaveDialog;
 class MessageBoxes;
-
-// Asks where to save an export: a title, a suggested path and a filter;
-// empty when the user cancels.
-using SavePathAsker = std::function<QString(QWidget *parent, const QString &title,
-                                            const QString &suggested, const QString &filter)>;
 
 // Makes the plan of the shortest drilling order, when it is first asked for.
 using ShortestPlanner = std::function<DrillPlan(const BoardDrill &board)>;
@@ -39,7 +36,7 @@ class DrillMapWindow : public QWidget {
 public:
     DrillMapWindow(BoardDrill board, DrillPlan plan, QString boardPath,
                    ShortestPlanner planShortest, MessageBoxes &messageBoxes,
-                   SavePathAsker askSavePath = {}, QWidget *parent = nullptr);
+                   FileSaveDialog &saveDialog, QWidget *parent = nullptr);
 
     const QString &boardPath() const { return m_boardPath; }
     DrillMapView *view() const { return m_view; }
@@ -64,7 +61,7 @@ private:
     void exportSvg();
     void exportPng();
     QString suggestedPath(const QString &extension) const;
-    void exportFailed(const QString &message);
+    void exportFailed(const std::string &message);
 
     BoardDrill m_board;
     DrillPlan m_plan;
@@ -72,7 +69,7 @@ private:
     QString m_boardPath;
     ShortestPlanner m_planShortest;
     MessageBoxes &m_messageBoxes;
-    SavePathAsker m_askSavePath;
+    FileSaveDialog &m_saveDialog;
 
     DrillMapView *m_view = nullptr;
     QTreeWidget *m_legend = nullptr;

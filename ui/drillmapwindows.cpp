@@ -1,5 +1,6 @@
 #include "ui/drillmapwindows.h"
 
+#include "base/printabletext.h"
 #include "conversion/boardholes.h"
 #include "conversion/drillplan.h"
 #include "platform/messageboxes.h"
@@ -21,9 +22,11 @@ DrillPlan PlanShortestDrilling(const BoardDrill &board) {
 }
 
 DrillMapWindows::DrillMapWindows(DrillMapLoader load, ShortestPlanner planShortest,
-                                 MessageBoxes &messageBoxes, QString errorTitle, QWidget *owner)
+                                 MessageBoxes &messageBoxes, FileSaveDialog &saveDialog,
+                                 QString errorTitle, QWidget *owner)
     : QObject(owner), m_load(std::move(load)), m_planShortest(std::move(planShortest)),
-      m_messageBoxes(messageBoxes), m_errorTitle(std::move(errorTitle)), m_owner(owner) {}
+      m_messageBoxes(messageBoxes), m_saveDialog(saveDialog), m_errorTitle(std::move(errorTitle)),
+      m_owner(owner) {}
 
 DrillMapWindow *DrillMapWindows::window(const QString &boardPath) const {
     const auto found = m_windows.find(boardPath);
@@ -39,14 +42,16 @@ DrillMapWindow *DrillMapWindows::show(const QString &boardPath) {
     }
     Result<DrillMapSource> loaded = m_load(boardPath.toStdString());
     if (!loaded) {
-        m_messageBoxes.showMessage(m_owner, QString::fromStdString(loaded.error().message),
+        // A board's name can hold control characters; shown as escapes.
+        m_messageBoxes.showMessage(m_owner,
+                                   QString::fromStdString(printableText(loaded.error().message)),
                                    m_errorTitle, MessageIcon::Critical);
         return nullptr;
     }
     DrillMapSource &source = loaded.value();
     // Owned by the main window so that it goes with it, yet a window of its own.
     auto *map = new DrillMapWindow(std::move(source.board), std::move(source.plan), boardPath,
-                                   m_planShortest, m_messageBoxes, m_askSavePath, m_owner);
+                                   m_planShortest, m_messageBoxes, m_saveDialog, m_owner);
     map->setAttribute(Qt::WA_DeleteOnClose);
     m_windows[boardPath] = map;
     map->show();

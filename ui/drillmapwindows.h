@@ -15,6 +15,7 @@ class QWidget;
 
 namespace vesk {
 
+class FileSaveDialog;
 class MessageBoxes;
 
 // What a map is made from: the board's holes and the plan of its tools.
@@ -37,23 +38,20 @@ class DrillMapWindows : public QObject {
 
 public:
     DrillMapWindows(DrillMapLoader load, ShortestPlanner planShortest, MessageBoxes &messageBoxes,
-                    QString errorTitle, QWidget *owner);
+                    FileSaveDialog &saveDialog, QString errorTitle, QWidget *owner);
 
     // Shows the map of boardPath; a board that cannot be read shows its
     // error instead and gives nullptr.
     DrillMapWindow *show(const QString &boardPath);
     DrillMapWindow *window(const QString &boardPath) const;
 
-    // For the tests: where exports are asked to go.
-    void setSavePathAsker(SavePathAsker asker) { m_askSavePath = std::move(asker); }
-
 private:
     DrillMapLoader m_load;
     ShortestPlanner m_planShortest;
     MessageBoxes &m_messageBoxes;
+    FileSaveDialog &m_saveDialog;
     QString m_errorTitle;
     QWidget *m_owner;
-    SavePathAsker m_askSavePath;
     std::map<QString, QPointer<DrillMapWindow>> m_windows;
 };
 

@@ -48,7 +48,8 @@ AddedOutputs DrillMenu::choices() const {
 
 void DrillMenu::save() {
     if (const Status saved = SaveDrillChoices(m_files, m_settingsDir, choices()); !saved)
-        m_messageBoxes.showMessage(parentWidget(), QString::fromStdString(saved.error().message),
+        m_messageBoxes.showMessage(parentWidget(),
+                                   QString::fromStdString(printableText(saved.error().message)),
                                    QStringLiteral("Drill"), MessageIcon::Critical);
 }
 

@@ -112,7 +112,7 @@ void Veskform::buildMenuBar() {
     m_drillMenu = new DrillMenu(m_files, m_desktop.messageBoxes, m_settingsDir, this);
     menuBar()->addMenu(m_drillMenu);
     m_drillMaps = new DrillMapWindows(LoadDrillMap, PlanShortestDrilling, m_desktop.messageBoxes,
-                                      ConversionTitle, this);
+                                      m_desktop.saveDialog, ConversionTitle, this);
     connect(m_drillMenu->ShowDrillMap(), &QAction::triggered, this, &Veskform::showDrillMap);
 }
 

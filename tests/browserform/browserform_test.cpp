@@ -4,6 +4,7 @@
 #include "scripteddrives.h"
 #include "scriptedfiledeleter.h"
 #include "scriptedfileopendialog.h"
+#include "scriptedfilesavedialog.h"
 #include "settings/settings.h"
 #include "testscreen.h"
 #include "ui/browserform.h"
@@ -96,13 +97,8 @@ protected:
     }
 
     Desktop desktop(const Screen &screen) {
-        return {m_boxes,
-                screen,
-                m_drives,
-                m_launcher,
-                m_deleter,
-                m_programEnd,
-                testing::scriptedDialogs(m_script)};
+        return {m_boxes,   screen,       m_drives,     m_launcher,
+                m_deleter, m_programEnd, m_saveDialog, testing::scriptedDialogs(m_script)};
     }
     BrowserForm &open() {
         return BrowserForm::showSingle(m_window, m_files, desktop(m_screen), dir());
@@ -126,6 +122,7 @@ protected:
     RecordingMessageBoxes m_boxes;
     TestScreen m_screen{{19200, 14400}}; // 1280 x 960 pixels
     DialogScript m_script;
+    testing::ScriptedFileSaveDialog m_saveDialog;
     testing::ScriptedDrives m_drives{{}};
     testing::RecordingLauncher m_launcher;
     testing::ScriptedFileDeleter m_deleter;
@@ -356,6 +353,42 @@ TEST_F(BrowserFormTest, AChosenNameWithoutADirectoryIsToldAndNotStored) {
     EXPECT_EQ(m_boxes.shown[0].icon, MessageIcon::Critical);
     EXPECT_EQ(textOf(form, "Text3"), "Text3");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir())));
+}
+
+// A chosen name and a settings path that hold a line break or a control byte
+// are told with those shown as escapes, so they cannot forge a line.
+TEST_F(BrowserFormTest, ANameWithControlCharactersIsToldWithEscapes) {
+    const std::string root = m_temp.path().toStdString();
+    QFile plain(QString::fromStdString(root + "/plain\n\x01"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        const char *what;
+        std::string dir;
+        const char *button;
+        const char *chosen;
+        std::string escaped;
+    } cases[] = {
+        {"chosen name without a directory", dir(), "Command3", "board\n\x01.pcb",
+         "board\\x0a\\x01.pcb"},
+        {"settings directory cannot be made", root + "/plain\n\x01/veskhandler/", "Command1",
+         "/usr/bin/ed", root + "/plain\\x0a\\x01/veskhandler/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.shown.clear();
+        m_script.answers = {QString::fromUtf8(c.chosen)};
+        const auto form = std::make_unique<BrowserForm>(m_files, desktop(m_screen), c.dir);
+
+        click(*form, c.button);
+
+        ASSERT_EQ(m_boxes.shown.size(), 1U);
+        const QString &text = m_boxes.shown[0].text;
+        EXPECT_TRUE(text.contains(QString::fromStdString(c.escaped))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(1))) << text.toStdString();
+        // The box's own blank line stays; the name adds no line break.
+        EXPECT_EQ(text.count(QChar('\n')), 2) << text.toStdString();
+    }
 }
 
 // One window at a time: asking again shows the same one with what it shows;

@@ -1,6 +1,7 @@
 #include "conversion/drillmaplayout.h"
 #include "conversion/drillmapsvg.h"
 #include "recordingmessageboxes.h"
+#include "scriptedfilesavedialog.h"
 #include "tests/support/drillmapfixture.h"
 #include "ui/drillmapview.h"
 #include "ui/drillmapwindow.h"
@@ -40,11 +41,7 @@ protected:
                 ++shortestPlans;
                 return testing::fixturePlan(drill, DrillOrder::Shortest);
             },
-            messageBoxes,
-            [this](QWidget *, const QString &, const QString &suggested, const QString &) {
-                suggestions.push_back(suggested);
-                return savePath;
-            });
+            messageBoxes, saveDialog);
         window->resize(1000, 700);
         window->show();
         QApplication::processEvents();
@@ -99,8 +96,7 @@ protected:
     DrillPlan plan = testing::fixturePlan(board);
     testing::RecordingMessageBoxes messageBoxes;
     int shortestPlans = 0;
-    QString savePath;
-    std::vector<QString> suggestions;
+    testing::ScriptedFileSaveDialog saveDialog;
     std::unique_ptr<DrillMapWindow> window;
     DrillMapView *view = nullptr;
 };
@@ -232,18 +228,20 @@ TEST_F(DrillMap, TheCheckBoxDrawsTheShortestPathPlannedOnce) {
 
 TEST_F(DrillMap, ExportsTheSvgOfTheEngineAndAPngAtTheChosenResolution) {
     QTemporaryDir dir;
-    savePath = dir.filePath("map.svg");
+    saveDialog.answer = dir.filePath("map.svg");
     window->exportSvgButton()->click();
-    ASSERT_EQ(suggestions.size(), 1u);
-    EXPECT_EQ(suggestions[0], "/boards/fixture.svg");
-    QFile svg(savePath);
+    ASSERT_EQ(saveDialog.asked.size(), 1u);
+    EXPECT_EQ(saveDialog.asked[0].parent, window.get());
+    EXPECT_EQ(saveDialog.asked[0].suggested, "/boards/fixture.svg");
+    EXPECT_EQ(saveDialog.asked[0].filter, "SVG (*.svg)");
+    QFile svg(saveDialog.answer);
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_EQ(svg.readAll().toStdString(), DrillMapSvg(board, plan));
 
-    savePath = dir.filePath("map.png");
+    saveDialog.answer = dir.filePath("map.png");
     window->pngResolution()->setValue(100);
     window->exportPngButton()->click();
-    QImage png(savePath);
+    QImage png(saveDialog.answer);
     ASSERT_FALSE(png.isNull());
     const MapRect shown = layOutDrillMap(board).view;
     EXPECT_EQ(png.width(), int(std::ceil(shown.width() * 0.1)));
@@ -259,9 +257,9 @@ TEST_F(DrillMap, ExportsTheSvgOfTheEngineAndAPngAtTheChosenResolution) {
 
 TEST_F(DrillMap, AFailedExportSaysWhyAndWritesNothing) {
     QTemporaryDir dir;
-    savePath = dir.filePath("missing/map.svg");
+    saveDialog.answer = dir.filePath("missing/map.svg");
     window->exportSvgButton()->click();
-    savePath = dir.filePath("missing/map.png");
+    saveDialog.answer = dir.filePath("missing/map.png");
     window->exportPngButton()->click();
     ASSERT_EQ(messageBoxes.shown.size(), 2u);
     for (const auto &shown : messageBoxes.shown) {
@@ -271,13 +269,32 @@ TEST_F(DrillMap, AFailedExportSaysWhyAndWritesNothing) {
     EXPECT_TRUE(messageBoxes.shown[0].text.contains(dir.filePath("missing/map.svg")));
     EXPECT_TRUE(messageBoxes.shown[1].text.contains(dir.filePath("missing/map.png")));
 
-    savePath.clear(); // cancelled
+    saveDialog.answer.clear(); // cancelled
     window->exportSvgButton()->click();
     EXPECT_EQ(messageBoxes.shown.size(), 2u);
 }
 
+// An export to a name holding a line break or a control byte that fails is
+// told with those shown as escapes.
+TEST_F(DrillMap, AFailedExportShowsControlCharactersAsEscapes) {
+    QTemporaryDir dir;
+    saveDialog.answer = dir.filePath("missing\n\x01/map.svg");
+    window->exportSvgButton()->click();
+    saveDialog.answer = dir.filePath("missing\n\x01/map.png");
+    window->exportPngButton()->click();
+    ASSERT_EQ(messageBoxes.shown.size(), 2u);
+    const char *const extensions[] = {"svg", "png"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QString &text = messageBoxes.shown[i].text;
+        EXPECT_TRUE(text.contains(dir.filePath("missing\\x0a\\x01/map.") + extensions[i]))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains('\n') || text.contains(QChar(1))) << text.toStdString();
+    }
+}
+
 TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
     testing::RecordingMessageBoxes messageBoxes;
+    testing::ScriptedFileSaveDialog saveDialog;
     QWidget owner;
     std::vector<std::string> loaded;
     DrillMapWindows windows(
@@ -289,7 +306,7 @@ TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
             DrillPlan plan = testing::fixturePlan(board);
             return DrillMapSource{std::move(board), std::move(plan)};
         },
-        {}, messageBoxes, "Create NC Drill File", &owner);
+        {}, messageBoxes, saveDialog, "Create NC Drill File", &owner);
     DrillMapWindow *first = windows.show("/b/one.pcb");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
@@ -311,6 +328,7 @@ TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
 
 TEST(DrillMapWindows, TheMapOfABoardFileAndTheErrorOfABadOne) {
     testing::RecordingMessageBoxes messageBoxes;
+    testing::ScriptedFileSaveDialog saveDialog;
     QWidget owner;
     QTemporaryDir dir;
     const QString good = dir.filePath("fixture.pcb");
@@ -321,7 +339,7 @@ TEST(DrillMapWindows, TheMapOfABoardFileAndTheErrorOfABadOne) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    DrillMapWindows windows(LoadDrillMap, PlanShortestDrilling, messageBoxes,
+    DrillMapWindows windows(LoadDrillMap, PlanShortestDrilling, messageBoxes, saveDialog,
                             "Create NC Drill File", &owner);
     DrillMapWindow *map = windows.show(good);
     ASSERT_NE(map, nullptr);
@@ -335,6 +353,15 @@ TEST(DrillMapWindows, TheMapOfABoardFileAndTheErrorOfABadOne) {
     EXPECT_TRUE(messageBoxes.shown[0].text.contains(bad))
         << messageBoxes.shown[0].text.toStdString();
     EXPECT_EQ(messageBoxes.shown[0].parent, &owner);
+
+    // A name holding a line break or a control byte is shown as escapes.
+    const QString controls = dir.filePath("bad\n\x01.pcb");
+    ASSERT_TRUE(QFile::copy(bad, controls));
+    EXPECT_EQ(windows.show(controls), nullptr);
+    ASSERT_EQ(messageBoxes.shown.size(), 2u);
+    const QString &text = messageBoxes.shown[1].text;
+    EXPECT_TRUE(text.contains(dir.filePath("bad\\x0a\\x01.pcb"))) << text.toStdString();
+    EXPECT_FALSE(text.contains('\n') || text.contains(QChar(1))) << text.toStdString();
 }
 
 } // namespace

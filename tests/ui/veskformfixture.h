@@ -7,6 +7,7 @@
 #include "scripteddrives.h"
 #include "scriptedfiledeleter.h"
 #include "scriptedfileopendialog.h"
+#include "scriptedfilesavedialog.h"
 #include "testscreen.h"
 #include "ui/dirlist.h"
 #include "ui/drivelist.h"
@@ -91,7 +92,13 @@ protected:
     // The doubles, and whatever a test pointed the launcher or deleter at.
     Desktop desktop(MessageBoxes *boxes = nullptr) {
         m_programEnd.watched = &m_files;
-        return {boxes ? *boxes : m_boxes,  m_screen, m_drives, *m_launch, *m_deleter, m_programEnd,
+        return {boxes ? *boxes : m_boxes,
+                m_screen,
+                m_drives,
+                *m_launch,
+                *m_deleter,
+                m_programEnd,
+                m_saveDialog,
                 scriptedDialogs(m_dialogs)};
     }
 
@@ -152,6 +159,7 @@ protected:
     FileDeleter *m_deleter = &m_scriptedDeleter;
     RecordingProgramEnd m_programEnd;
     DialogScript m_dialogs;
+    ScriptedFileSaveDialog m_saveDialog;
     std::unique_ptr<Veskform> m_form;
 };
 
