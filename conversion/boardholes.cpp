@@ -2,6 +2,7 @@
 
 #include "base/nativepath.h"
 #include "conversion/itemreader.h"
+#include "conversion/recordscan.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,6 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view Header = "PCB FILE 4";
 constexpr std::string_view DrilledLayer = "13";
 
 // A number's plain form, in scratch where it must be made.
@@ -22,14 +22,6 @@ std::string_view plainInto(const ItemView &item, std::string &scratch) {
     scratch.resize(item.text.size() + 1);
     scratch.resize(normalizeNumber(item.text, scratch.data()));
     return scratch;
-}
-
-std::string plainOf(const ItemView &item) {
-    if (item.plain)
-        return std::string(item.text);
-    std::string out(item.text.size() + 1, '\0');
-    out.resize(normalizeNumber(item.text, out.data()));
-    return out;
 }
 
 double milOf(std::string_view plain) {
@@ -51,18 +43,6 @@ double milOf(std::string_view plain) {
     return value;
 }
 
-bool matchesText(const ItemView &item, std::string_view text) {
-    switch (item.kind) {
-    case ItemKind::Text:
-        return item.text == text;
-    case ItemKind::Number:
-        return plainOf(item) == text;
-    case ItemKind::Empty:
-        break;
-    }
-    return text.empty();
-}
-
 // The keywords the conversion acts on; nothing read here for the extent may
 // swallow one of them, or the drilled holes would differ from the point file.
 bool isScanKeyword(const ItemView &item) {
@@ -72,22 +52,33 @@ bool isScanKeyword(const ItemView &item) {
     return t == "ENDPCB" || t == "CP" || t == "FP" || t == "CV" || t == "FV";
 }
 
+// What stood where a coordinate should, as the conversion tells it: at most
+// 40 characters of a text, its control bytes as \xNN.
 std::string describe(const ItemView &item) {
+    constexpr std::size_t Shown = 40;
+    static constexpr char Hex[] = "0123456789abcdef";
     switch (item.kind) {
     case ItemKind::Empty:
         return "an empty item";
     case ItemKind::Text: {
-        std::string shown;
-        for (const char c : item.text.substr(0, 40)) {
+        std::string shown = "the text \"";
+        for (const char c : item.text.substr(0, Shown)) {
             const auto byte = static_cast<unsigned char>(c);
-            shown += byte < 32 || byte == 127 ? '?' : c;
+            if (byte < 32 || byte == 127) {
+                shown += "\\x";
+                shown += Hex[byte >> 4];
+                shown += Hex[byte & 15];
+            } else {
+                shown += c;
+            }
         }
-        return "the text \"" + shown + (item.text.size() > 40 ? "...\"" : "\"");
+        return shown + (item.text.size() > Shown ? "...\"" : "\"");
     }
     case ItemKind::Number:
         break;
     }
-    return "the number " + std::string(item.text);
+    return "the number " + std::string(item.text.substr(0, Shown)) +
+           (item.text.size() > Shown ? "..." : "");
 }
 
 // A field of a record, kept past the next read; its strings are reused from
@@ -102,12 +93,10 @@ struct Field {
         kind = item.kind;
         line = item.line;
         if (item.kind == ItemKind::Number) {
-            if (item.plain) {
+            if (item.plain)
                 plain.assign(item.text);
-            } else {
-                plain.resize(item.text.size() + 1);
-                plain.resize(normalizeNumber(item.text, plain.data()));
-            }
+            else
+                plainInto(item, plain);
         } else if (item.kind == ItemKind::Text) {
             text.assign(item.text);
         }
@@ -174,10 +163,6 @@ private:
     BoardExtent m_extent;
 };
 
-std::string at(const std::string &path, std::size_t line) {
-    return path + ":" + std::to_string(line) + ": ";
-}
-
 } // namespace
 
 Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
@@ -185,16 +170,20 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
     if (!opened)
         return opened.error();
     ItemReader &board = *opened.value();
-    const auto badBoard = [](std::string message) {
-        return Error{ErrorKind::BadBoard, std::move(message)};
+    // The header and every refusal are told in the conversion's own words,
+    // at the same line, so both readings of a bad board say the same.
+    if (Status header = checkHeader(board); !header)
+        return header.error();
+    ScanOutcome refusal;
+    const auto refused = [&](ScanOutcome::End end) {
+        refusal.end = end;
+        if (refusal.errorLine == 0)
+            refusal.errorLine =
+                board.unclosedQuoteLine() != 0 ? board.unclosedQuoteLine() : board.lastLine();
+        return scanError(refusal, boardPath);
     };
 
     ItemView item;
-    if (!board.nextItem(item))
-        return badBoard(boardPath + ": the file is empty; it is not a \"PCB FILE 4\" board");
-    if (!matchesText(item, Header))
-        return badBoard(at(boardPath, item.line) + "not a \"PCB FILE 4\" board: it begins with " +
-                        describe(item));
 
     BoardDrill drill;
     drill.boardName = fromFsPath(toFsPath(boardPath).filename());
@@ -214,25 +203,13 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
         board.skipLinesWithout(keywordStarts);
         return board.nextItem(item);
     };
-    const auto endsInside = [&](std::string_view record, std::size_t recordLine) {
-        return badBoard(at(boardPath, board.line()) + "the board ends inside the " +
-                        std::string(record) + " record that begins on line " +
-                        std::to_string(recordLine));
-    };
-    const auto notANumber = [&](const Field &x, const Field &y, std::string_view record,
-                                std::size_t recordLine) {
-        const Field &bad = x.isNumber() ? y : x;
-        return badBoard(at(boardPath, bad.line) + "the " + (x.isNumber() ? "y" : "x") +
-                        " coordinate of the " + std::string(record) + " record of line " +
-                        std::to_string(recordLine) + " is " + bad.found() + ", not a number");
-    };
 
     std::array<Field, 8> fields;    // of a pad or via
     std::array<double, 15> numbers; // of a record of places
     std::string scratch;
     for (;;) {
         if (!next())
-            return badBoard(at(boardPath, board.line()) + "the board ends without \"ENDPCB\"");
+            return refused(ScanOutcome::End::AtFileEnd);
         if (item.kind != ItemKind::Text)
             continue;
         const std::string_view keyword = item.text;
@@ -242,13 +219,15 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
         const bool pad = keyword == "CP" || keyword == "FP";
         const bool via = keyword == "CV" || keyword == "FV";
         if (pad || via) {
-            const std::string record(keyword);
+            refusal.record =
+                pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
+            refusal.recordLine = recordLine;
             // A pad: x, y, x size, y size, shape, hole, plane, layer. A via:
             // x and y, and where its line goes on, copper and hole.
             const int count = pad ? 8 : 2;
             for (int i = 0; i < count; ++i) {
                 if (!board.nextItem(item))
-                    return endsInside(record, recordLine);
+                    return refused(ScanOutcome::End::InsideRecord);
                 fields[static_cast<std::size_t>(i)].take(item);
             }
             const Field &x = fields[0];
@@ -305,8 +284,13 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                 }
                 continue;
             }
-            if (!x.isNumber() || !y.isNumber())
-                return notANumber(x, y, record, recordLine);
+            if (!x.isNumber() || !y.isNumber()) {
+                const Field &bad = x.isNumber() ? y : x;
+                refusal.errorLine = bad.line;
+                refusal.coordinate = x.isNumber() ? "y" : "x";
+                refusal.found = bad.found();
+                return refused(ScanOutcome::End::NotANumber);
+            }
             hole.x = x.plain;
             hole.y = y.plain;
             hole.xMil = x.mil();

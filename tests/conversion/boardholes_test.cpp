@@ -92,19 +92,37 @@ TEST_F(BoardHoles, DrilledHolesWithTheirSizesNamesAndTheUndrilledPads) {
     EXPECT_DOUBLE_EQ(drill.extent.maxY, 6000);
 }
 
+// A bad board is refused in the conversion's words, at the same line.
 TEST_F(BoardHoles, RefusesWhatTheConversionRefuses) {
-    const std::pair<const char *, const char *> cases[] = {
+    const std::pair<std::string_view, const char *> cases[] = {
         {"", "the file is empty"},
         {"PCB FILE 5\r\nENDPCB\r\n", ":1: not a \"PCB FILE 4\" board"},
-        {"PCB FILE 4\r\nCV\r\n1 2\r\n", "ends without \"ENDPCB\""},
-        {"PCB FILE 4\r\nCP\r\n1 2 3\r\n", "ends inside the CP record that begins on line 2"},
+        {"PCB FILE 4\r\nCV\r\n1 2\r\n", ":3: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\nCV\r\n1 2", ":3: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\n", ":1: the board ends without \"ENDPCB\""},
+        {"PCB FILE 4\r\nCP\r\n1 2 3 4 5 6 7 13\r\nA\r\n", ":4: the board ends without"},
+        {"PCB FILE 4\r\nCP\r\n1 2 3\r\n",
+         ":3: the board ends inside the CP record that begins on line 2"},
+        {"PCB FILE 4\r\nFV\r\n1", ":3: the board ends inside the FV record"},
+        {"PCB FILE 4\r\nCS\r\n1 \"a\r\nb\r\n", ":3: the board ends without"},
         {"PCB FILE 4\r\nCV\r\nabc 2\r\nENDPCB\r\n", ":3: the x coordinate of the CV record"},
+        {"PCB FILE 4\r\nFP\r\n1\r\n\"a\x01\x1b[2J\" 3 4 5 6 7 13\r\nENDPCB\r\n",
+         ":4: the y coordinate of the FP record of line 2 is the text \"a\\x01\\x1b[2J\""},
+        {"PCB FILE 4\r\nCV\r\n1 \"0123456789012345678901234567890123456789-and-on\"\r\nENDPCB\r\n",
+         "is the text \"0123456789012345678901234567890123456789...\""},
     };
     for (const auto &[board, message] : cases) {
-        const auto got = read(board);
-        ASSERT_FALSE(got.ok()) << board;
+        SCOPED_TRACE(board);
+        const std::string path = dir.write("board.pcb", board);
+        const auto got = ReadBoardDrill(path);
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error().kind, ErrorKind::BadBoard);
         EXPECT_NE(got.error().message.find(message), std::string::npos) << got.error().message;
-        EXPECT_NE(got.error().message.find("board.pcb"), std::string::npos);
+        EXPECT_EQ(got.error().message.rfind(path, 0), 0u) << got.error().message;
+        FileTable files;
+        const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
+        ASSERT_FALSE(conversion.ok());
+        EXPECT_EQ(got.error().message, conversion.error().message);
     }
     EXPECT_EQ(ReadBoardDrill(dir.file("missing.pcb")).error().kind, ErrorKind::NotFound);
 }
@@ -176,9 +194,10 @@ TEST_F(BoardHoles, AreExactlyThePointsOfThePointFile) {
         const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
         const auto got = read(board);
         ASSERT_EQ(conversion.ok(), got.ok());
-        if (!got.ok())
-            if (!got.ok())
-                continue;
+        if (!got.ok()) {
+            EXPECT_EQ(got.error().message, conversion.error().message);
+            continue;
+        }
         ++converted;
         std::string points;
         for (const DrillHole &hole : got.value().holes) {
