@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "base/nativepath.h"
+#include "conversion/outputset.h"
 
 #include <QDir>
 
@@ -69,9 +70,22 @@ Status WriteSettingsFile(FileTable &files, const std::string &dir, std::string_v
         return cannotSave(path, number.error());
     const int n = number.value();
 
+    std::error_code ec;
+    if (!std::filesystem::exists(toFsPath(dir), ec)) {
+        // The first save on this machine: the directory is not there yet.
+        if (Status made = CreateSettingsDir(dir); !made)
+            return cannotSave(path, made.error());
+    }
+    // Held while the file is replaced, against a second program saving the
+    // same file; the claim removes the hidden temporaries a killed save of
+    // this file left.
+    const Result<OutputSet> claimed = OutputSet::claim(path);
+    if (!claimed)
+        return claimed.error();
+
     Status opened = files.OpenForOutput(n, path);
     if (!opened && opened.error().kind == ErrorKind::NotFound) {
-        // The first save on this machine: the directory is not there yet.
+        // The directory went away since: made once more.
         if (Status made = CreateSettingsDir(dir); !made)
             return cannotSave(path, made.error());
         opened = files.OpenForOutput(n, path);

@@ -1,5 +1,8 @@
 #include "settings/settings.h"
 
+#include "base/nativepath.h"
+#include "conversion/outputnames.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,8 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -93,6 +99,36 @@ TEST_F(SettingsFiles, AShortValueOverALongOneLeavesOnlyTheNewLine) {
     ASSERT_TRUE(WriteSettingsFile(m_files, dir(), PcbDirSettingsFile, "/b").ok());
 
     EXPECT_EQ(bytes(PcbDirSettingsFile), QByteArray("/b\r\n"));
+}
+
+// A save killed before its rename leaves its hidden temporary file; the next
+// save of the same file removes it, and leaves those of the other files to
+// their own saves. Nothing else stays behind.
+TEST_F(SettingsFiles, ASaveRemovesTheTemporariesAKilledSaveOfItsFileLeft) {
+    namespace fs = std::filesystem;
+    put(EditorSettingsFile, "old\r\n");
+    const fs::path own = temporaryNameFor(toFsPath(path(EditorSettingsFile)));
+    const fs::path others = temporaryNameFor(toFsPath(path(PrinterSettingsFile)));
+    for (const fs::path &left : {own, others}) {
+        QFile file(QString::fromStdString(fromFsPath(left)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("/half/writ");
+    }
+
+    const Status saved = WriteSettingsFile(m_files, dir(), EditorSettingsFile, "/usr/bin/ed");
+
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    EXPECT_EQ(bytes(EditorSettingsFile), QByteArray("/usr/bin/ed\r\n"));
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(fs::exists(others));
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(toFsPath(dir())))
+        names.push_back(fromFsPath(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{std::string(EditorSettingsFile),
+                                      fromFsPath(others.filename())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 // Files made outside the program: only the first line counts, whichever line
