@@ -3,6 +3,7 @@
 #include "conversion/pointtree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -131,40 +132,23 @@ private:
     // One improving move around a, if there is one; touched gets the ends.
     bool improve(std::uint32_t a, std::uint32_t (&touched)[6]) {
         const std::size_t i = m_place[a];
+        // a and the point after it, then a and the point before it (the
+        // start, maybe).
+        if (i < m_count && exchangeEdge(a, i, true, touched))
+            return true;
+        return exchangeEdge(a, i, false, touched) || moveSegment(a, touched);
+    }
+
+    // 2-opt: the edge from a, at place i, to the point after it (or before
+    // it) swapped with the like edge of one of a's neighbours, the stretch
+    // between them turned round.
+    bool exchangeEdge(std::uint32_t a, std::size_t i, bool after, std::uint32_t (&touched)[6]) {
         const std::uint32_t *neighbours = &m_neighbours[(a - 1) * Neighbours];
         const std::size_t count = m_neighbourCount[a - 1];
-        // a and the point after it.
-        if (i < m_count) {
-            const std::uint32_t b = m_tour[i + 1];
-            const double ab = d(a, b);
-            for (std::size_t n = 0; n < count; ++n) {
-                const std::uint32_t c = neighbours[n];
-                const double ac = d(a, c);
-                if (ac >= ab)
-                    break;
-                const std::size_t j = m_place[c];
-                if (j == i + 1)
-                    continue;
-                if (j == m_count) {
-                    // c is last: a joins it and b becomes the last.
-                    if (ab - ac > LeastGain && reverse(i + 1, j)) {
-                        touched[0] = a, touched[1] = b, touched[2] = c,
-                        touched[3] = touched[4] = touched[5] = c;
-                        return true;
-                    }
-                    continue;
-                }
-                const std::uint32_t e = m_tour[j + 1];
-                const double gain = ab + d(c, e) - ac - d(b, e);
-                if (gain > LeastGain && (j > i ? reverse(i + 1, j) : reverse(j + 1, i))) {
-                    touched[0] = a, touched[1] = b, touched[2] = c,
-                    touched[3] = touched[4] = touched[5] = e;
-                    return true;
-                }
-            }
-        }
-        // a and the point before it (the start, maybe).
-        const std::uint32_t b = m_tour[i - 1];
+        const auto beside = [after](std::size_t place) {
+            return after ? place + 1 : place - 1;
+        };
+        const std::uint32_t b = m_tour[beside(i)];
         const double ab = d(a, b);
         for (std::size_t n = 0; n < count; ++n) {
             const std::uint32_t c = neighbours[n];
@@ -172,17 +156,31 @@ private:
             if (ac >= ab)
                 break;
             const std::size_t j = m_place[c];
-            if (j + 1 == i)
+            if (j == beside(i))
                 continue;
-            const std::uint32_t e = m_tour[j - 1];
+            if (after && j == m_count) {
+                // c is last: a joins it and b becomes the last.
+                if (ab - ac > LeastGain && reverse(i + 1, j)) {
+                    setTouched(touched, {a, b, c, c, c, c});
+                    return true;
+                }
+                continue;
+            }
+            const std::uint32_t e = m_tour[beside(j)];
             const double gain = ab + d(c, e) - ac - d(b, e);
-            if (gain > LeastGain && (j > i ? reverse(i, j - 1) : reverse(j, i - 1))) {
-                touched[0] = a, touched[1] = b, touched[2] = c,
-                touched[3] = touched[4] = touched[5] = e;
+            // The stretch between the two edges.
+            const std::size_t from = std::min(i, j) + (after ? 1 : 0);
+            const std::size_t to = std::max(i, j) - (after ? 0 : 1);
+            if (gain > LeastGain && reverse(from, to)) {
+                setTouched(touched, {a, b, c, e, e, e});
                 return true;
             }
         }
-        return moveSegment(a, touched);
+        return false;
+    }
+
+    static void setTouched(std::uint32_t (&touched)[6], const std::array<std::uint32_t, 6> &ends) {
+        std::copy(ends.begin(), ends.end(), touched);
     }
 
     // Or-opt: a and the one or two points after it, taken out and put back
@@ -230,8 +228,7 @@ private:
                         added = d(other, last) + ac - d(other, c);
                     }
                     if (removed - added > LeastGain && moveBetween(i, j, at, keepsWay)) {
-                        touched[0] = before, touched[1] = after, touched[2] = a;
-                        touched[3] = last, touched[4] = c, touched[5] = other;
+                        setTouched(touched, {before, after, a, last, c, other});
                         return true;
                     }
                 }

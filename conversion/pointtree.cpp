@@ -83,36 +83,28 @@ bool PointTree::better(std::size_t a, double da, std::size_t b, double db) const
     return a < b;
 }
 
-std::size_t PointTree::nearest(PlanePoint from) const {
-    if (m_nodes.empty() || m_points.empty() || m_nodes[0].alive == 0)
-        return None;
-    std::size_t best = None;
-    double bestDistance = std::numeric_limits<double>::infinity();
+// Depth-first over the boxes, the nearer child first, so that the bound
+// shrinks early; a box farther than bound() cannot hold a better point (an
+// equally far one may, for the tie rule), nor can one whose points are all
+// gone when only the points still in the tree count. visit is given each
+// position of every leaf entered.
+template <typename Bound, typename Visit>
+void PointTree::search(PlanePoint from, bool aliveOnly, const Bound &bound,
+                       const Visit &visit) const {
     struct Pending {
         std::size_t node, lo, hi;
         double distance;
     };
-    // Depth-first, nearer child first; a box farther than the best so far
-    // cannot hold a better point (an equally far one may, for the tie rule).
     std::vector<Pending> stack{{0, 0, m_points.size(), 0.0}};
     stack.reserve(64);
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
-        const Node &box = m_nodes[at.node];
-        if (box.alive == 0 || at.distance > bestDistance)
+        if ((aliveOnly && m_nodes[at.node].alive == 0) || at.distance > bound())
             continue;
         if (at.hi - at.lo <= LeafSize) {
-            for (std::size_t i = at.lo; i < at.hi; ++i) {
-                if (!m_alive[i])
-                    continue;
-                const std::size_t point = m_order[i];
-                const double d = squared(m_points[point], from);
-                if (best == None || better(point, d, best, bestDistance)) {
-                    best = point;
-                    bestDistance = d;
-                }
-            }
+            for (std::size_t i = at.lo; i < at.hi; ++i)
+                visit(i);
             continue;
         }
         const std::size_t mid = at.lo + (at.hi - at.lo) / 2;
@@ -124,6 +116,25 @@ std::size_t PointTree::nearest(PlanePoint from) const {
         stack.push_back(leftFirst ? right : left);
         stack.push_back(leftFirst ? left : right);
     }
+}
+
+std::size_t PointTree::nearest(PlanePoint from) const {
+    if (m_nodes.empty() || m_points.empty() || m_nodes[0].alive == 0)
+        return None;
+    std::size_t best = None;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    search(
+        from, true, [&] { return bestDistance; },
+        [&](std::size_t i) {
+            if (!m_alive[i])
+                return;
+            const std::size_t point = m_order[i];
+            const double d = squared(m_points[point], from);
+            if (best == None || better(point, d, best, bestDistance)) {
+                best = point;
+                bestDistance = d;
+            }
+        });
     return best;
 }
 
@@ -156,46 +167,25 @@ void PointTree::nearestOf(std::size_t point, std::size_t k, std::vector<std::siz
         return;
     const PlanePoint from = m_points[point];
     std::vector<std::pair<double, std::size_t>> found; // kept sorted, at most k
-    const auto worst = [&] {
-        return found.size() < k ? std::numeric_limits<double>::infinity() : found.back().first;
-    };
-    struct Pending {
-        std::size_t node, lo, hi;
-        double distance;
-    };
-    std::vector<Pending> stack{{0, 0, m_points.size(), 0.0}};
-    stack.reserve(64);
-    while (!stack.empty()) {
-        const Pending at = stack.back();
-        stack.pop_back();
-        if (at.distance > worst())
-            continue;
-        if (at.hi - at.lo <= LeafSize) {
-            for (std::size_t i = at.lo; i < at.hi; ++i) {
-                const std::size_t other = m_order[i];
-                if (other == point)
-                    continue;
-                const double d = squared(m_points[other], from);
-                if (found.size() == k && !better(other, d, found.back().second, found.back().first))
-                    continue;
-                const auto place = std::find_if(found.begin(), found.end(), [&](const auto &f) {
-                    return better(other, d, f.second, f.first);
-                });
-                found.insert(place, {d, other});
-                if (found.size() > k)
-                    found.pop_back();
-            }
-            continue;
-        }
-        const std::size_t mid = at.lo + (at.hi - at.lo) / 2;
-        const Pending left{2 * at.node + 1, at.lo, mid,
-                           boxDistance(m_nodes[2 * at.node + 1], from)};
-        const Pending right{2 * at.node + 2, mid, at.hi,
-                            boxDistance(m_nodes[2 * at.node + 2], from)};
-        const bool leftFirst = left.distance <= right.distance;
-        stack.push_back(leftFirst ? right : left);
-        stack.push_back(leftFirst ? left : right);
-    }
+    search(
+        from, false,
+        [&] {
+            return found.size() < k ? std::numeric_limits<double>::infinity() : found.back().first;
+        },
+        [&](std::size_t i) {
+            const std::size_t other = m_order[i];
+            if (other == point)
+                return;
+            const double d = squared(m_points[other], from);
+            if (found.size() == k && !better(other, d, found.back().second, found.back().first))
+                return;
+            const auto place = std::find_if(found.begin(), found.end(), [&](const auto &f) {
+                return better(other, d, f.second, f.first);
+            });
+            found.insert(place, {d, other});
+            if (found.size() > k)
+                found.pop_back();
+        });
     for (const auto &f : found)
         out.push_back(f.second);
 }

@@ -36,6 +36,8 @@ private:
     void build(std::size_t node, std::size_t lo, std::size_t hi);
     double boxDistance(const Node &node, PlanePoint from) const;
     bool better(std::size_t a, double da, std::size_t b, double db) const;
+    template <typename Bound, typename Visit>
+    void search(PlanePoint from, bool aliveOnly, const Bound &bound, const Visit &visit) const;
 
     const std::vector<PlanePoint> &m_points;
     std::vector<std::uint32_t> m_order; // point indices, grouped by node
