@@ -274,12 +274,15 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                 hole.diameter = size->plain;
                 hole.diameterMil = size->mil();
             }
+            const auto place = [&] {
+                hole.x = x.plain;
+                hole.y = y.plain;
+                hole.xMil = x.mil();
+                hole.yMil = y.mil();
+            };
             if (!drilled) {
                 if (hole.sized() && x.isNumber() && y.isNumber()) {
-                    hole.x = x.plain;
-                    hole.y = y.plain;
-                    hole.xMil = x.mil();
-                    hole.yMil = y.mil();
+                    place();
                     drill.undrilledPadsWithHole.push_back(std::move(hole));
                 }
                 continue;
@@ -291,10 +294,7 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                 refusal.found = bad.found();
                 return refused(ScanOutcome::End::NotANumber);
             }
-            hole.x = x.plain;
-            hole.y = y.plain;
-            hole.xMil = x.mil();
-            hole.yMil = y.mil();
+            place();
             drill.holes.push_back(std::move(hole));
             continue;
         }

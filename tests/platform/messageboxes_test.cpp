@@ -1,11 +1,9 @@
 #include "platform/qtmessageboxes.h"
+#include "platformtestsupport.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,28 +11,15 @@
 namespace vesk {
 namespace {
 
-// Answers the question box, once it is up, the way a user would; a box that
-// never comes up is closed after a while so that the test fails, not hangs.
 bool answer(const std::function<void(QMessageBox &)> &act, const QWidget *&parentSeen) {
-    QWidget window;
-    window.show();
-    int waited = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++waited > 2000)
-                QApplication::closeAllWindows();
-            return;
-        }
-        poll.stop();
-        parentSeen = box->parentWidget();
-        act(*box);
-    });
-    poll.start(5);
     QtMessageBoxes boxes;
-    return boxes.askYesNo(&window, QStringLiteral("a.pcb cannot be moved to the trash."),
-                          QStringLiteral("PCB File Delete"));
+    return testing::answerBox(
+        act,
+        [&](QWidget *window) {
+            return boxes.askYesNo(window, QStringLiteral("a.pcb cannot be moved to the trash."),
+                                  QStringLiteral("PCB File Delete"));
+        },
+        &parentSeen);
 }
 
 TEST(QuestionBox, OnlyYesSaysYes) {

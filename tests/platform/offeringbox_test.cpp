@@ -1,11 +1,9 @@
 #include "platform/qtmessageboxes.h"
+#include "platformtestsupport.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,28 +11,13 @@
 namespace vesk {
 namespace {
 
-// Answers the box, once it is up, as a user would; a box that never comes up
-// is closed after a while so that the test fails rather than hangs.
 bool answer(const std::function<void(QMessageBox &)> &act) {
-    QWidget window;
-    window.show();
-    int waited = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++waited > 2000)
-                QApplication::closeAllWindows();
-            return;
-        }
-        poll.stop();
-        act(*box);
-    });
-    poll.start(5);
     QtMessageBoxes boxes;
-    return boxes.showMessageOffering(&window, QStringLiteral("board.fin\n created ok "),
-                                     QStringLiteral("VeskProject"), MessageIcon::None,
-                                     QStringLiteral("Show drill map"));
+    return testing::answerBox(act, [&](QWidget *window) {
+        return boxes.showMessageOffering(window, QStringLiteral("board.fin\n created ok "),
+                                         QStringLiteral("VeskProject"), MessageIcon::None,
+                                         QStringLiteral("Show drill map"));
+    });
 }
 
 QAbstractButton *offered(QMessageBox &box) {

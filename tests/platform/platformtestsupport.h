@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 namespace vesk::testing {
 
@@ -54,5 +60,32 @@ private:
     QString m_old;
     bool m_ok;
 };
+
+// Calls show with a shown window, for it to open a modal box over, and acts
+// on the box, once it is up, as a user would; a box that never comes up is
+// closed after a while so that the test fails rather than hangs. parentSeen,
+// where given, gets the box's parent. Gives what show gave.
+template <typename Show>
+bool answerBox(const std::function<void(QMessageBox &)> &act, const Show &show,
+               const QWidget **parentSeen = nullptr) {
+    QWidget window;
+    window.show();
+    int waited = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++waited > 2000)
+                QApplication::closeAllWindows();
+            return;
+        }
+        poll.stop();
+        if (parentSeen != nullptr)
+            *parentSeen = box->parentWidget();
+        act(*box);
+    });
+    poll.start(5);
+    return show(&window);
+}
 
 } // namespace vesk::testing
