@@ -11,13 +11,7 @@ namespace {
 
 using namespace clitest;
 
-// Two pad sizes, a via with a size and one without.
-const std::string Board = "PCB FILE 4\r\n"
-                          "CP\r\n1150 1825 62 62 1 28 1 13\r\n1\r\n"
-                          "CP\r\n1250 1825 62 62 1 40 1 13\r\n2\r\n"
-                          "CV\r\n300 400 40 20\r\n"
-                          "CV\r\n900 -500\r\n"
-                          "ENDPCB\r\n";
+const std::string Board = boardOf(FabRecords);
 
 TEST(DrillProgramOutputs, ExcellonAndReportBesideTheThreeFiles) {
     Scratch scratch;

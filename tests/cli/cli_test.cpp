@@ -132,14 +132,6 @@ std::string withExtension(const fs::path &board, const std::string &extension) {
     return path.substr(0, path.size() - 3) + extension;
 }
 
-std::vector<std::string> namesIn(const fs::path &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_P(BadInput, GivesItsErrorAndLosesNothing) {
     const Row &row = GetParam();
     // Permission bits do not stop root: the read-only directory is then

@@ -11,13 +11,8 @@ namespace {
 
 using namespace clitest;
 
-const std::string Board = "PCB FILE 4\r\n"
-                          "CP\r\n1150 1825 62 62 1 28 1 13\r\n1\r\n"
-                          "CP\r\n1250 1825 62 62 1 40 1 13\r\n2\r\n"
-                          "CV\r\n300 400 40 20\r\n"
-                          "CV\r\n900 -500\r\n"
-                          "CV\r\n350 400 40 20\r\n"
-                          "ENDPCB\r\n";
+// The fab board and a second via of the same size.
+const std::string Board = boardOf(FabRecords + "CV\r\n350 400 40 20\r\n");
 
 std::size_t count(const std::string &text, const std::string &what) {
     std::size_t n = 0;

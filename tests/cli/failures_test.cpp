@@ -73,14 +73,6 @@ std::string oldContent(const char *extension) {
     return std::string("old ") + extension + " file\r\n";
 }
 
-std::vector<std::string> namesIn(const fs::path &dir) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Sets or clears the immutable flag; false where the file system or the
 // user's rights do not allow it.
 bool setImmutable(const fs::path &path, bool on) {
@@ -199,20 +191,12 @@ const std::vector<Row> &rows() {
             row.expect = Expect::NewSet;
             t.push_back(row);
         }
-        {
+        for (const auto &[name, board] :
+             {std::pair{"OneProcessAllowedOnASmallBoard", Board::Small},
+              std::pair{"OneProcessAllowedOnALargeBoard", Board::Large}}) {
             Row row;
-            row.name = "OneProcessAllowedOnASmallBoard";
-            row.arrange = [](Launch &launch, const fs::path &board, const Sizes &) {
-                return oneProcess(launch, board);
-            };
-            row.status = 0;
-            row.expect = Expect::NewSet;
-            t.push_back(row);
-        }
-        {
-            Row row;
-            row.name = "OneProcessAllowedOnALargeBoard";
-            row.board = Board::Large;
+            row.name = name;
+            row.board = board;
             row.arrange = [](Launch &launch, const fs::path &board, const Sizes &) {
                 return oneProcess(launch, board);
             };

@@ -4,6 +4,7 @@
 // test sees exactly what a user would; optionally as another user, under
 // resource limits, or with SIGXFSZ ignored.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,6 +44,26 @@ inline std::optional<std::string> readBytes(const fs::path &path) {
 inline void writeBytes(const fs::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// The names of the files in dir, sorted.
+inline std::vector<std::string> namesIn(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A board of records: the header, records, then "ENDPCB".
+inline std::string boardOf(const std::string &records) {
+    return "PCB FILE 4\r\n" + records + "ENDPCB\r\n";
+}
+
+// Two pad sizes, a via with a size and one without.
+inline const std::string FabRecords = "CP\r\n1150 1825 62 62 1 28 1 13\r\n1\r\n"
+                                      "CP\r\n1250 1825 62 62 1 40 1 13\r\n2\r\n"
+                                      "CV\r\n300 400 40 20\r\n"
+                                      "CV\r\n900 -500\r\n";
 
 // How to start the program.
 struct Launch {
