@@ -304,11 +304,13 @@ TEST_F(BrowserFormTest, ACancelChangesNothing) {
 }
 
 // A save that cannot be completed is told once, with the critical icon, and
-// names the file and the reason.
+// names the file and the reason; a line break or control byte in a name is
+// shown as an escape, so it cannot forge a line.
 TEST_F(BrowserFormTest, ASaveThatFailsIsToldOnce) {
-    QFile plain(m_temp.filePath("plain"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
+    for (const char *name : {"plain", "plain\n\x01"}) {
+        QFile plain(m_temp.filePath(name));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
     const std::string root = m_temp.path().toStdString();
     ASSERT_TRUE(QDir().mkpath(m_temp.filePath("held/PcbDirPath.txt")));
 
@@ -324,6 +326,11 @@ TEST_F(BrowserFormTest, ASaveThatFailsIsToldOnce) {
          "/usr/bin/ed", root + "/plain/veskhandler/VeskHandlerEdit.txt", "cannot be made"},
         {"settings file cannot be written", root + "/held/", "Command3", "/home/u/pcbs/b.pcb",
          root + "/held/PcbDirPath.txt", "directory"},
+        {"settings directory with control characters", root + "/plain\n\x01/veskhandler/",
+         "Command1", "/usr/bin/ed", root + "/plain\\x0a\\x01/veskhandler/VeskHandlerEdit.txt",
+         "cannot be made"},
+        {"chosen name with control characters", dir(), "Command3", "board\n\x01.pcb",
+         "\"board\\x0a\\x01.pcb\"", "names no directory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,6 +346,8 @@ TEST_F(BrowserFormTest, ASaveThatFailsIsToldOnce) {
         EXPECT_FALSE(box.question);
         EXPECT_TRUE(box.text.contains(QString::fromStdString(c.file))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QLatin1String(c.reason))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QChar(1))) << box.text.toStdString();
+        EXPECT_EQ(box.text.count(QChar('\n')), 2) << "the box's own blank line only";
         EXPECT_EQ(m_files.openCount(), 0);
     }
 }
@@ -353,42 +362,6 @@ TEST_F(BrowserFormTest, AChosenNameWithoutADirectoryIsToldAndNotStored) {
     EXPECT_EQ(m_boxes.shown[0].icon, MessageIcon::Critical);
     EXPECT_EQ(textOf(form, "Text3"), "Text3");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir())));
-}
-
-// A chosen name and a settings path that hold a line break or a control byte
-// are told with those shown as escapes, so they cannot forge a line.
-TEST_F(BrowserFormTest, ANameWithControlCharactersIsToldWithEscapes) {
-    const std::string root = m_temp.path().toStdString();
-    QFile plain(QString::fromStdString(root + "/plain\n\x01"));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    const struct {
-        const char *what;
-        std::string dir;
-        const char *button;
-        const char *chosen;
-        std::string escaped;
-    } cases[] = {
-        {"chosen name without a directory", dir(), "Command3", "board\n\x01.pcb",
-         "board\\x0a\\x01.pcb"},
-        {"settings directory cannot be made", root + "/plain\n\x01/veskhandler/", "Command1",
-         "/usr/bin/ed", root + "/plain\\x0a\\x01/veskhandler/"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        m_boxes.shown.clear();
-        m_script.answers = {QString::fromUtf8(c.chosen)};
-        const auto form = std::make_unique<BrowserForm>(m_files, desktop(m_screen), c.dir);
-
-        click(*form, c.button);
-
-        ASSERT_EQ(m_boxes.shown.size(), 1U);
-        const QString &text = m_boxes.shown[0].text;
-        EXPECT_TRUE(text.contains(QString::fromStdString(c.escaped))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QChar(1))) << text.toStdString();
-        // The box's own blank line stays; the name adds no line break.
-        EXPECT_EQ(text.count(QChar('\n')), 2) << text.toStdString();
-    }
 }
 
 // One window at a time: asking again shows the same one with what it shows;

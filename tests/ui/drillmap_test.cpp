@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -255,41 +256,39 @@ TEST_F(DrillMap, ExportsTheSvgOfTheEngineAndAPngAtTheChosenResolution) {
     EXPECT_TRUE(messageBoxes.shown.empty());
 }
 
+// A failed export is told, naming the file; a line break or control byte in
+// the name is shown as an escape, so it cannot forge a line.
 TEST_F(DrillMap, AFailedExportSaysWhyAndWritesNothing) {
     QTemporaryDir dir;
-    saveDialog.answer = dir.filePath("missing/map.svg");
-    window->exportSvgButton()->click();
-    saveDialog.answer = dir.filePath("missing/map.png");
-    window->exportPngButton()->click();
-    ASSERT_EQ(messageBoxes.shown.size(), 2u);
-    for (const auto &shown : messageBoxes.shown) {
-        EXPECT_EQ(shown.title, "Drill Map");
-        EXPECT_EQ(shown.icon, MessageIcon::Critical);
+    const std::pair<const char *, const char *> folders[] = {
+        {"missing", "missing"},
+        {"missing\n\x01", "missing\\x0a\\x01"},
+    };
+    const std::pair<const char *, QPushButton *> exports[] = {
+        {"svg", window->exportSvgButton()},
+        {"png", window->exportPngButton()},
+    };
+    for (const auto &[folder, shownAs] : folders) {
+        for (const auto &[extension, button] : exports) {
+            SCOPED_TRACE(std::string(shownAs) + "/map." + extension);
+            messageBoxes.shown.clear();
+            saveDialog.answer = dir.filePath(QString(folder) + "/map." + extension);
+            button->click();
+            ASSERT_EQ(messageBoxes.shown.size(), 1u);
+            const auto &shown = messageBoxes.shown[0];
+            EXPECT_EQ(shown.title, "Drill Map");
+            EXPECT_EQ(shown.icon, MessageIcon::Critical);
+            EXPECT_TRUE(shown.text.contains(dir.filePath(QString(shownAs) + "/map." + extension)))
+                << shown.text.toStdString();
+            EXPECT_FALSE(shown.text.contains('\n') || shown.text.contains(QChar(1)))
+                << shown.text.toStdString();
+        }
     }
-    EXPECT_TRUE(messageBoxes.shown[0].text.contains(dir.filePath("missing/map.svg")));
-    EXPECT_TRUE(messageBoxes.shown[1].text.contains(dir.filePath("missing/map.png")));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
     saveDialog.answer.clear(); // cancelled
     window->exportSvgButton()->click();
-    EXPECT_EQ(messageBoxes.shown.size(), 2u);
-}
-
-// An export to a name holding a line break or a control byte that fails is
-// told with those shown as escapes.
-TEST_F(DrillMap, AFailedExportShowsControlCharactersAsEscapes) {
-    QTemporaryDir dir;
-    saveDialog.answer = dir.filePath("missing\n\x01/map.svg");
-    window->exportSvgButton()->click();
-    saveDialog.answer = dir.filePath("missing\n\x01/map.png");
-    window->exportPngButton()->click();
-    ASSERT_EQ(messageBoxes.shown.size(), 2u);
-    const char *const extensions[] = {"svg", "png"};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const QString &text = messageBoxes.shown[i].text;
-        EXPECT_TRUE(text.contains(dir.filePath("missing\\x0a\\x01/map.") + extensions[i]))
-            << text.toStdString();
-        EXPECT_FALSE(text.contains('\n') || text.contains(QChar(1))) << text.toStdString();
-    }
+    EXPECT_EQ(messageBoxes.shown.size(), 1u);
 }
 
 TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
