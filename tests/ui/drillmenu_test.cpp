@@ -84,6 +84,20 @@ TEST_F(DrillMenuTest, AFailedSaveIsShownNamingTheFile) {
         << m_boxes.shown[0].text.toStdString();
 }
 
+// A settings directory whose name holds a line break or a control byte is
+// named with those shown as escapes.
+TEST_F(DrillMenuTest, AFailedSaveShowsControlCharactersAsEscapes) {
+    writeFile(at("plain\n\x01"), "not a directory");
+    QWidget owner;
+    DrillMenu menu(m_files, m_boxes, (at("plain\n\x01") + "/veskhandler/").toStdString(), &owner);
+    menu.AlsoWriteReport()->trigger();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    const QString &text = m_boxes.shown[0].text;
+    EXPECT_TRUE(text.contains(at("plain\\x0a\\x01") + "/veskhandler/VeskHandlerDrill.txt"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains('\n') || text.contains(QChar(1))) << text.toStdString();
+}
+
 TEST_F(DrillMenuTest, CreateWritesTheChosenOutputsAndTheBoxNamesThemAndTheWarnings) {
     Veskform &form = startAtBoards();
     convert(form);
