@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,19 +73,40 @@ public:
     // stands inside it, fit only to be closed.
     bool nextItemUpTo(ItemView &item, std::size_t longest);
 
-    // Bytes that skipLinesWithout looks for: those of first, and line ends;
-    // and for two bytes read as one number, whether either is one of them.
+    // Bytes that skipLinesWithout looks for, with line ends among them; for
+    // two bytes read as one number, whether either is one of them; and for a
+    // byte of the set with the byte before it (the earlier one low), whether
+    // the pair makes the line worth reading.
     struct ByteSet {
         std::array<bool, 256> bytes{};
         std::array<bool, 65536> pairs{};
+        std::array<bool, 65536> stops{};
     };
+    // A set that stops at every byte of first.
     static ByteSet lineSkipSet(std::string_view first) {
         ByteSet set;
         for (const char c : first)
             set.bytes[static_cast<unsigned char>(c)] = true;
-        set.bytes['\r'] = set.bytes['\n'] = true;
-        for (std::size_t pair = 0; pair < set.pairs.size(); ++pair)
-            set.pairs[pair] = set.bytes[pair & 0xff] || set.bytes[pair >> 8];
+        finishSet(set);
+        for (std::size_t pair = 0; pair < set.stops.size(); ++pair)
+            set.stops[pair] = set.bytes[pair >> 8];
+        return set;
+    }
+    // A set that stops only where one of the keywords can end, at its last
+    // two bytes, or at a double quote: a keyword is a whole item, so a line
+    // without such two bytes holds none. Every keyword has two bytes or more.
+    static ByteSet keywordLineSet(std::initializer_list<std::string_view> keywords) {
+        ByteSet set;
+        set.bytes['"'] = true;
+        for (const std::string_view keyword : keywords) {
+            const auto last = static_cast<unsigned char>(keyword[keyword.size() - 1]);
+            const auto before = static_cast<unsigned char>(keyword[keyword.size() - 2]);
+            set.bytes[last] = true;
+            set.stops[std::size_t(last) << 8 | before] = true;
+        }
+        finishSet(set);
+        for (std::size_t prev = 0; prev < 256; ++prev)
+            set.stops['"' << 8 | prev] = true;
         return set;
     }
     // Passes over count items; false when the file ends first.
@@ -118,6 +140,11 @@ public:
     ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining);
 
 private:
+    static void finishSet(ByteSet &set) {
+        set.bytes['\r'] = set.bytes['\n'] = true;
+        for (std::size_t pair = 0; pair < set.pairs.size(); ++pair)
+            set.pairs[pair] = set.bytes[pair & 0xff] || set.bytes[pair >> 8];
+    }
     bool refill();
     void readMore();
     inline const char *consumeLineEnd(const char *p);
@@ -288,24 +315,43 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
     for (;;) {
         if (m_pos == m_limit && (!refill() || m_partial))
             return; // at the end, or in a line longer than the buffer, read item by item
-        // Two bytes a step: the bytes after the window's last are readable.
-        const char *p = m_buffer.data() + m_pos;
+        const char *const data = m_buffer.data();
+        const char *const limit = data + m_limit;
+        const char *const from = data + m_pos;
+        const char *line = from; // where the line being passed over begins
+        const char *p = from;
         for (;;) {
-            std::uint16_t pair = 0;
-            std::memcpy(&pair, p, 2);
-            if (set.pairs[pair])
-                break;
-            p += 2;
-        }
-        if (!set.bytes[static_cast<unsigned char>(*p)])
+            // Two bytes a step: the bytes after the window's last are readable.
+            for (;;) {
+                std::uint16_t pair = 0;
+                std::memcpy(&pair, p, 2);
+                if (set.pairs[pair])
+                    break;
+                p += 2;
+            }
+            if (!set.bytes[static_cast<unsigned char>(*p)])
+                ++p;
+            if (classOf(*p) == LineEnd) {
+                if (p == limit) {
+                    m_pos = m_limit; // the sentinel after the last line
+                    return;
+                }
+                p = consumeLineEnd(p);
+                line = p;
+                if (p == limit)
+                    break;
+                continue;
+            }
+            // Where the line was entered the byte before is not known to
+            // stand in this item; a line's first byte ends no keyword.
+            if (p == from || set.stops[std::size_t(static_cast<unsigned char>(*p)) << 8 |
+                                       static_cast<unsigned char>(p[-1])]) {
+                m_pos = static_cast<std::size_t>(line - data);
+                return; // this line may hold what the caller looks for
+            }
             ++p;
-        if (classOf(*p) != LineEnd)
-            return; // this line may hold what the caller looks for
-        if (p == m_buffer.data() + m_limit) {
-            m_pos = m_limit; // the sentinel after the last line
-            return;
         }
-        m_pos = static_cast<std::size_t>(consumeLineEnd(p) - m_buffer.data());
+        m_pos = m_limit;
     }
 }
 

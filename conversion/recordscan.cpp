@@ -168,14 +168,15 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         return outcome;
     };
 
-    // Outside a record only keywords count, and every keyword begins with
-    // one of these letters: lines without any are passed over unread, unless
-    // a quoted text, which may run over lines, begins there.
-    static const ItemReader::ByteSet keywordStarts = ItemReader::lineSkipSet("CEF\"");
+    // Outside a record only keywords count: lines on which none can end are
+    // passed over unread, unless a quoted text, which may run over lines,
+    // begins there.
+    static const ItemReader::ByteSet keywordLines =
+        ItemReader::keywordLineSet({"ENDPCB", "CP", "FP", "CV", "FV"});
     ItemView item;
     ItemView value;
     for (;;) {
-        board.skipLinesWithout(keywordStarts);
+        board.skipLinesWithout(keywordLines);
         if (!board.nextItem(item, Compared, Compared))
             return finish(ScanOutcome::End::AtFileEnd);
         if (item.kind != ItemKind::Text || item.text.size() > 6)

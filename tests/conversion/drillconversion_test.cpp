@@ -329,7 +329,14 @@ std::string randomBoard(unsigned seed, int points) {
     std::string board = "PCB FILE 4\r\n";
     for (int i = 0; i < points; ++i) {
         const std::string e = eol[pick(10) == 0 ? 1 + pick(2) : 0];
-        switch (pick(6)) {
+        switch (pick(8)) {
+        case 6: // words that end as keywords do, and keywords after other items
+            board += "DIP" + e + "XCP" + e + "ENDPCBX" + e + "12 CV" + e + coordinate() + " " +
+                     coordinate() + e + "\"n\"FV" + e + coordinate() + " " + coordinate() + e;
+            break;
+        case 7:
+            board += "7,FP," + coordinate() + "," + coordinate() + ",1,1,1,1,1,13" + e + "CA" + e;
+            break;
         case 0:
             board += "CV" + e + coordinate() + " " + coordinate() + " 40 20" + e;
             break;
