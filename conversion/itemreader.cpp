@@ -65,8 +65,9 @@ Result<std::unique_ptr<ItemReader>> ItemReader::openRange(const std::string &pat
 }
 
 ItemReader::ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining)
-    : m_path(std::move(path)), m_stream(std::move(stream)), m_buffer(ChunkSize + 2),
-      m_remaining(remaining) {
+    : m_path(std::move(path)), m_stream(std::move(stream)),
+      m_buffer(ChunkSize + bytesearch::ReadAhead), m_remaining(remaining) {
+    std::memset(m_buffer.data(), 0, bytesearch::ReadAhead); // see readMore()
     m_buffer.data()[0] = '\n';
 }
 
@@ -103,6 +104,8 @@ void ItemReader::readMore() {
     if (got > 0)
         m_endsWithLineEnd = classOf(data[m_end + got - 1]) == LineEnd;
     m_end += got;
+    // The searches read past what was read: what they find there is known.
+    std::memset(data + m_end, 0, bytesearch::ReadAhead);
 }
 
 // Reads more of the file and sets the window to end after the last complete
@@ -119,7 +122,7 @@ bool ItemReader::refill() {
             // so that a CR before it is never taken for half of a CR LF.
             m_limit = m_end;
             data[m_end] = '\r';
-            data[m_end + 1] = '\0'; // read with it, two bytes a step
+            data[m_end + 1] = '\0'; // and no LF after it
             return m_pos < m_limit;
         }
         // The window ends after the last line end, unless that is a CR at the

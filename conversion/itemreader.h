@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "conversion/bytebuffer.h"
+#include "conversion/bytesearch.h"
 #include "conversion/itemvalue.h"
 
 #include <array>
@@ -73,23 +74,20 @@ public:
     // stands inside it, fit only to be closed.
     bool nextItemUpTo(ItemView &item, std::size_t longest);
 
-    // Bytes that skipLinesWithout looks for, with line ends among them; for
-    // two bytes read as one number, whether either is one of them; and for a
-    // byte of the set with the byte before it (the earlier one low), whether
-    // the pair makes the line worth reading.
+    // What skipLinesWithout looks for: bytes, and for a byte of them with
+    // the byte before it (the earlier one low), whether the pair makes the
+    // line worth reading.
     struct ByteSet {
-        std::array<bool, 256> bytes{};
-        std::array<bool, 65536> pairs{};
+        bytesearch::ByteChoice bytes;
         std::array<bool, 65536> stops{};
     };
     // A set that stops at every byte of first.
     static ByteSet lineSkipSet(std::string_view first) {
         ByteSet set;
         for (const char c : first)
-            set.bytes[static_cast<unsigned char>(c)] = true;
-        finishSet(set);
+            set.bytes.add(c);
         for (std::size_t pair = 0; pair < set.stops.size(); ++pair)
-            set.stops[pair] = set.bytes[pair >> 8];
+            set.stops[pair] = set.bytes.has(static_cast<char>(pair >> 8));
         return set;
     }
     // A set that stops only where one of the keywords can end, at its last
@@ -97,16 +95,15 @@ public:
     // without such two bytes holds none. Every keyword has two bytes or more.
     static ByteSet keywordLineSet(std::initializer_list<std::string_view> keywords) {
         ByteSet set;
-        set.bytes['"'] = true;
+        set.bytes.add('"');
+        for (std::size_t before = 0; before < 256; ++before)
+            set.stops['"' << 8 | before] = true;
         for (const std::string_view keyword : keywords) {
             const auto last = static_cast<unsigned char>(keyword[keyword.size() - 1]);
             const auto before = static_cast<unsigned char>(keyword[keyword.size() - 2]);
-            set.bytes[last] = true;
+            set.bytes.add(static_cast<char>(last));
             set.stops[std::size_t(last) << 8 | before] = true;
         }
-        finishSet(set);
-        for (std::size_t prev = 0; prev < 256; ++prev)
-            set.stops['"' << 8 | prev] = true;
         return set;
     }
     // Passes over count items; false when the file ends first.
@@ -140,11 +137,6 @@ public:
     ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining);
 
 private:
-    static void finishSet(ByteSet &set) {
-        set.bytes['\r'] = set.bytes['\n'] = true;
-        for (std::size_t pair = 0; pair < set.pairs.size(); ++pair)
-            set.pairs[pair] = set.bytes[pair & 0xff] || set.bytes[pair >> 8];
-    }
     bool refill();
     void readMore();
     inline const char *consumeLineEnd(const char *p);
@@ -318,39 +310,25 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
         const char *const data = m_buffer.data();
         const char *const limit = data + m_limit;
         const char *const from = data + m_pos;
-        const char *line = from; // where the line being passed over begins
-        const char *p = from;
-        for (;;) {
-            // Two bytes a step: the bytes after the window's last are readable.
-            for (;;) {
-                std::uint16_t pair = 0;
-                std::memcpy(&pair, p, 2);
-                if (set.pairs[pair])
-                    break;
-                p += 2;
-            }
-            if (!set.bytes[static_cast<unsigned char>(*p)])
-                ++p;
-            if (classOf(*p) == LineEnd) {
-                if (p == limit) {
-                    m_pos = m_limit; // the sentinel after the last line
-                    return;
-                }
-                p = consumeLineEnd(p);
-                line = p;
-                if (p == limit)
-                    break;
-                continue;
-            }
+        for (const char *p = from;; ++p) {
+            p = set.bytes.findIn(p, limit);
+            if (p == limit)
+                break;
             // Where the line was entered the byte before is not known to
-            // stand in this item; a line's first byte ends no keyword.
+            // stand in this item.
             if (p == from || set.stops[std::size_t(static_cast<unsigned char>(*p)) << 8 |
                                        static_cast<unsigned char>(p[-1])]) {
+                const char *line = p;
+                while (line > from && classOf(line[-1]) != LineEnd)
+                    --line;
+                m_line += bytesearch::countLineEnds(from, line);
                 m_pos = static_cast<std::size_t>(line - data);
                 return; // this line may hold what the caller looks for
             }
-            ++p;
         }
+        // The window's lines hold nothing; at the end of the file the last
+        // one, without its line end, is passed over too.
+        m_line += bytesearch::countLineEnds(from, limit);
         m_pos = m_limit;
     }
 }
