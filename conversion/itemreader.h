@@ -108,6 +108,11 @@ public:
     }
     // Passes over count items; false when the file ends first.
     inline bool skipItems(int count);
+    // Reads the next count items at once when all of them are whole numbers
+    // in their plain form and stand in the window, as a record's fields most
+    // often do: numbers then holds them, valid until the next read. Else it
+    // reads nothing and returns false, and the items are read one by one.
+    inline bool nextPlainNumbers(std::string_view *numbers, std::size_t count);
 
     // Passes over the rest of the current line, and the lines after it, as
     // long as none of them holds a byte of the set; stops at the start of the
@@ -300,6 +305,49 @@ inline bool ItemReader::skipItems(int count) {
         }
         m_pos = static_cast<std::size_t>(finishItem(p) - base);
     }
+    return true;
+}
+
+inline bool ItemReader::nextPlainNumbers(std::string_view *numbers, std::size_t count) {
+    if (m_pos == m_limit)
+        return false; // refill() first, as a read item by item does
+    const char *const limit = m_buffer.data() + m_limit;
+    const char *p = m_buffer.data() + m_pos;
+    std::size_t lines = 0;
+    for (std::size_t i = 0;;) {
+        while (classOf(*p) == Blank)
+            ++p;
+        const char *const start = p;
+        while (isDigit(*p))
+            ++p;
+        const char *const end = p;
+        // Then what finishItem() passes over.
+        while (classOf(*p) == Blank)
+            ++p;
+        const unsigned char cls = classOf(*p);
+        if (end == start || (p == end && (cls == Ordinary || cls == Quote)) ||
+            (*start == '0' && end - start > 1))
+            return false; // no number, or not in its plain form
+        numbers[i] = std::string_view(start, static_cast<std::size_t>(end - start));
+        const bool last = ++i == count;
+        if (cls == Comma) {
+            ++p;
+        } else if (cls == LineEnd) {
+            if (p == limit) { // the sentinel after the last line
+                if (last)
+                    break;
+                return false;
+            }
+            ++lines;
+            p += *p == '\r' && p[1] == '\n' ? 2 : 1;
+            if (p == limit && !last)
+                return false; // the next item is not in the window yet
+        }
+        if (last)
+            break;
+    }
+    m_line += lines;
+    m_pos = static_cast<std::size_t>(p - m_buffer.data());
     return true;
 }
 

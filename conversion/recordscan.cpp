@@ -2,6 +2,7 @@
 
 #include "conversion/writtenform.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -145,9 +146,7 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
     std::string scratch;
     Coordinate x;
     Coordinate y;
-    const auto emit = [&]() -> bool {
-        const std::string_view xPlain = x.plain();
-        const std::string_view yPlain = y.plain();
+    const auto emit = [&](std::string_view xPlain, std::string_view yPlain) -> bool {
         char *const start = points.room(pointLineRoom(xPlain, yPlain));
         char *const end = writePointNumbers(start, xPlain, yPlain);
         if (!list.add(entryOfPointNumbers(start, end)))
@@ -175,6 +174,7 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         ItemReader::keywordLineSet({"ENDPCB", "CP", "FP", "CV", "FV"});
     ItemView item;
     ItemView value;
+    std::array<std::string_view, 8> fields;
     for (;;) {
         board.skipLinesWithout(keywordLines);
         if (!board.nextItem(item, Compared, Compared))
@@ -201,6 +201,12 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         outcome.record =
             pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
         outcome.recordLine = item.line;
+        // Most records are plain whole numbers on one line, read at once.
+        if (board.nextPlainNumbers(fields.data(), pad ? 8 : 2)) {
+            if ((via || fields[7] == std::string_view("13")) && !emit(fields[0], fields[1]))
+                return finish(ScanOutcome::End::TooManyPoints);
+            continue;
+        }
         // x and y, then (for a pad) five fields passed over and the layer.
         if (!board.nextItem(value, Compared))
             return finish(ScanOutcome::End::InsideRecord);
@@ -224,7 +230,7 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
             outcome.found = bad.found;
             return finish(ScanOutcome::End::NotANumber);
         }
-        if (!emit())
+        if (!emit(x.plain(), y.plain()))
             return finish(ScanOutcome::End::TooManyPoints);
     }
 }
