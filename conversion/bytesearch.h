@@ -89,9 +89,11 @@ inline std::size_t countLineEnds(const char *from, const char *to) {
         return static_cast<std::size_t>(_mm_cvtsi128_si32(both)) +
                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(both, 8)));
     };
-    while (to - p >= 16) {
+    for (auto blocks = static_cast<std::size_t>(to - p) / 16; blocks > 0;) {
+        const std::size_t now = blocks < 255 ? blocks : 255;
+        blocks -= now;
         __m128i sums = zero;
-        for (int blocks = 0; blocks < 255 && to - p >= 16; ++blocks, p += 16)
+        for (const char *const stop = p + 16 * now; p != stop; p += 16)
             sums = _mm_add_epi8(sums, block(p));
         count += total(sums);
     }
