@@ -115,4 +115,43 @@ inline std::size_t countLineEnds(const char *from, const char *to) {
     return count;
 }
 
+// What the 32 bytes from p are, a bit for each, the first byte lowest.
+struct ByteKinds {
+    std::uint32_t digits = 0;
+    std::uint32_t zeros = 0;
+    std::uint32_t blanks = 0; // spaces
+    std::uint32_t lineEnds = 0;
+};
+inline ByteKinds kindsOf32(const char *p) {
+    ByteKinds kinds;
+#if defined(__SSE2__)
+    const auto masks = [&](const char *at, int shift) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        // A digit less '0' is at most 9, as an unsigned byte.
+        const __m128i fromZero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+        const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+        const auto bits = [shift](__m128i m) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(m)) << shift;
+        };
+        kinds.digits |= bits(digit);
+        kinds.zeros |= bits(_mm_cmpeq_epi8(fromZero, _mm_setzero_si128()));
+        kinds.blanks |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        kinds.lineEnds |= bits(end);
+    };
+    masks(p, 0);
+    masks(p + 16, 16);
+#else
+    for (int i = 0; i < 32; ++i) {
+        const std::uint32_t bit = std::uint32_t(1) << i;
+        kinds.digits |= p[i] >= '0' && p[i] <= '9' ? bit : 0;
+        kinds.zeros |= p[i] == '0' ? bit : 0;
+        kinds.blanks |= p[i] == ' ' ? bit : 0;
+        kinds.lineEnds |= p[i] == '\r' || p[i] == '\n' ? bit : 0;
+    }
+#endif
+    return kinds;
+}
+
 } // namespace vesk::bytesearch

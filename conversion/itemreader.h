@@ -146,6 +146,7 @@ private:
     void readMore();
     inline const char *consumeLineEnd(const char *p);
     inline const char *finishItem(const char *p);
+    inline bool plainNumbersOnLine(const char *p, std::string_view *numbers, std::size_t count);
     bool scanUnusualItem(const char *p, ItemView &item, std::size_t keepText,
                          std::size_t keepNumber);
     Error atEndError() const;
@@ -308,11 +309,50 @@ inline bool ItemReader::skipItems(int count) {
     return true;
 }
 
+// The common case of nextPlainNumbers(): the numbers on the rest of a short
+// line of digits and spaces, read from the bits of its bytes.
+inline bool ItemReader::plainNumbersOnLine(const char *p, std::string_view *numbers,
+                                           std::size_t count) {
+    const char *const limit = m_buffer.data() + m_limit;
+    // The bytes after the window are readable.
+    const bytesearch::ByteKinds kinds = bytesearch::kindsOf32(p);
+    if (kinds.lineEnds != 0) {
+        const std::uint32_t firstEnd = kinds.lineEnds & (~kinds.lineEnds + 1);
+        const std::uint32_t before = firstEnd - 1;
+        const std::uint32_t digits = kinds.digits & before;
+        std::uint32_t starts = digits & ~(digits << 1);
+        std::uint32_t lasts = digits & ~(digits >> 1);
+        if (((digits | kinds.blanks) & before) == before &&
+            (kinds.zeros & starts & digits >> 1) == 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (starts == 0)
+                    return false; // the record goes on over the line end
+                const int first = __builtin_ctz(starts);
+                numbers[i] = std::string_view(
+                    p + first, static_cast<std::size_t>(__builtin_ctz(lasts) - first + 1));
+                starts &= starts - 1;
+                lasts &= lasts - 1;
+            }
+            if (starts != 0) {
+                m_pos += static_cast<std::size_t>(__builtin_ctz(starts));
+            } else if (const char *const end = p + __builtin_ctz(firstEnd); end == limit) {
+                m_pos = m_limit; // the sentinel after the last line
+            } else {
+                m_pos = static_cast<std::size_t>(consumeLineEnd(end) - m_buffer.data());
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 inline bool ItemReader::nextPlainNumbers(std::string_view *numbers, std::size_t count) {
     if (m_pos == m_limit)
         return false; // refill() first, as a read item by item does
     const char *const limit = m_buffer.data() + m_limit;
     const char *p = m_buffer.data() + m_pos;
+    if (plainNumbersOnLine(p, numbers, count))
+        return true;
     std::size_t lines = 0;
     for (std::size_t i = 0;;) {
         while (classOf(*p) == Blank)

@@ -329,7 +329,15 @@ std::string randomBoard(unsigned seed, int points) {
     std::string board = "PCB FILE 4\r\n";
     for (int i = 0; i < points; ++i) {
         const std::string e = eol[pick(10) == 0 ? 1 + pick(2) : 0];
-        switch (pick(8)) {
+        switch (pick(10)) {
+        case 8: // a line longer than a look at its bytes takes, a tab, trailing blanks
+            board += "FP" + e + "\t" + coordinate() + "      " + coordinate() +
+                     "      50      45      2      0      1      13   " + e;
+            break;
+        case 9: // more numbers on the line than the record takes
+            board += "CV" + e + coordinate() + " " + coordinate() + " 7 CV" + e + coordinate() +
+                     " " + coordinate() + e;
+            break;
         case 6: // words that end as keywords do, and keywords after other items
             board += "DIP" + e + "XCP" + e + "ENDPCBX" + e + "12 CV" + e + coordinate() + " " +
                      coordinate() + e + "\"n\"FV" + e + coordinate() + " " + coordinate() + e;

@@ -1,10 +1,12 @@
 #include "conversion/filetable.h"
+#include "conversion/itemreader.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -140,6 +142,49 @@ TEST(ItemReader, ItemsCountTheirLines) {
     }
     EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 4, 5, 6, 11}));
     EXPECT_EQ(reader.value()->lastLine(), 11u);
+}
+
+// Numbers read at once leave the reader where the same items read one by one
+// would, and leave it alone where any of them is no plain whole number.
+TEST(ItemReader, PlainNumbersReadAtOnceEndWhereItemsWould) {
+    struct Case {
+        std::string bytes;
+        bool atOnce;
+        const char *numbers; // then the next item, and its line
+    };
+    const std::string longLine = "1      2      3      4      5      6\r\n7";
+    for (const Case &c : std::vector<Case>{
+             {"1 2 3\r\nx", true, "1 2 next 3 line 1"},
+             {" 10  20  \r\nx", true, "10 20 next x line 2"},
+             {"10 20\nx", true, "10 20 next x line 2"},
+             {"10,20,x", true, "10 20 next x line 1"},
+             {"10\r\n20\rx", true, "10 20 next x line 3"},
+             {"10 20", true, "10 20 at end"},
+             {longLine, true, "1 2 next 3 line 1"},
+             {"1 02 3\r\n", false, ""},
+             {"1 2x 3\r\n", false, ""},
+             {"1 +2\r\n", false, ""},
+             {"1\r\n", false, ""},
+         }) {
+        ScratchDir dir;
+        auto reader = ItemReader::open(dir.write("f", c.bytes));
+        ASSERT_TRUE(reader.ok());
+        ItemReader &r = *reader.value();
+        ASSERT_FALSE(r.AtEnd());
+        std::string_view numbers[2];
+        ASSERT_EQ(r.nextPlainNumbers(numbers, 2), c.atOnce) << c.bytes;
+        if (!c.atOnce) {
+            EXPECT_EQ(r.ReadItem().value().line, 1u) << c.bytes; // nothing was read
+            continue;
+        }
+        std::string got = std::string(numbers[0]) + " " + std::string(numbers[1]);
+        ItemView next;
+        if (r.nextItem(next))
+            got += " next " + std::string(next.text) + " line " + std::to_string(next.line);
+        else
+            got += " at end";
+        EXPECT_EQ(got, c.numbers) << c.bytes;
+    }
 }
 
 TEST(ItemReader, LongLinesAndQuotesGiveTheSameItemsAsShortOnes) {
