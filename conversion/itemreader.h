@@ -112,7 +112,10 @@ public:
     // in their plain form and stand in the window, as a record's fields most
     // often do: numbers then holds them, valid until the next read. Else it
     // reads nothing and returns false, and the items are read one by one.
-    inline bool nextPlainNumbers(std::string_view *numbers, std::size_t count);
+    // Of the numbers only those whose bits are set in wanted (the first
+    // lowest) need be held; count is at most 32.
+    inline bool nextPlainNumbers(std::string_view *numbers, std::size_t count,
+                                 std::uint32_t wanted = UINT32_MAX);
 
     // Passes over the rest of the current line, and the lines after it, as
     // long as none of them holds a byte of the set; stops at the start of the
@@ -146,7 +149,8 @@ private:
     void readMore();
     inline const char *consumeLineEnd(const char *p);
     inline const char *finishItem(const char *p);
-    inline bool plainNumbersOnLine(const char *p, std::string_view *numbers, std::size_t count);
+    inline bool plainNumbersOnLine(const char *p, std::string_view *numbers, std::size_t count,
+                                   std::uint32_t wanted);
     bool scanUnusualItem(const char *p, ItemView &item, std::size_t keepText,
                          std::size_t keepNumber);
     Error atEndError() const;
@@ -312,7 +316,7 @@ inline bool ItemReader::skipItems(int count) {
 // The common case of nextPlainNumbers(): the numbers on the rest of a short
 // line of digits and spaces, read from the bits of its bytes.
 inline bool ItemReader::plainNumbersOnLine(const char *p, std::string_view *numbers,
-                                           std::size_t count) {
+                                           std::size_t count, std::uint32_t wanted) {
     const char *const limit = m_buffer.data() + m_limit;
     // The bytes after the window are readable.
     const bytesearch::ByteKinds kinds = bytesearch::kindsOf32(p);
@@ -327,9 +331,11 @@ inline bool ItemReader::plainNumbersOnLine(const char *p, std::string_view *numb
             for (std::size_t i = 0; i < count; ++i) {
                 if (starts == 0)
                     return false; // the record goes on over the line end
-                const int first = __builtin_ctz(starts);
-                numbers[i] = std::string_view(
-                    p + first, static_cast<std::size_t>(__builtin_ctz(lasts) - first + 1));
+                if ((wanted >> i & 1) != 0) {
+                    const int first = __builtin_ctz(starts);
+                    numbers[i] = std::string_view(
+                        p + first, static_cast<std::size_t>(__builtin_ctz(lasts) - first + 1));
+                }
                 starts &= starts - 1;
                 lasts &= lasts - 1;
             }
@@ -346,12 +352,13 @@ inline bool ItemReader::plainNumbersOnLine(const char *p, std::string_view *numb
     return false;
 }
 
-inline bool ItemReader::nextPlainNumbers(std::string_view *numbers, std::size_t count) {
+inline bool ItemReader::nextPlainNumbers(std::string_view *numbers, std::size_t count,
+                                         std::uint32_t wanted) {
     if (m_pos == m_limit)
         return false; // refill() first, as a read item by item does
     const char *const limit = m_buffer.data() + m_limit;
     const char *p = m_buffer.data() + m_pos;
-    if (plainNumbersOnLine(p, numbers, count))
+    if (plainNumbersOnLine(p, numbers, count, wanted))
         return true;
     std::size_t lines = 0;
     for (std::size_t i = 0;;) {

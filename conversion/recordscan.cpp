@@ -202,7 +202,9 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
             pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
         outcome.recordLine = item.line;
         // Most records are plain whole numbers on one line, read at once.
-        if (board.nextPlainNumbers(fields.data(), pad ? 8 : 2)) {
+        // Of a pad only x, y and the layer count.
+        constexpr std::uint32_t padFields = 0b1000'0011;
+        if (board.nextPlainNumbers(fields.data(), pad ? 8 : 2, pad ? padFields : 0b11)) {
             if ((via || fields[7] == std::string_view("13")) && !emit(fields[0], fields[1]))
                 return finish(ScanOutcome::End::TooManyPoints);
             continue;
