@@ -1,12 +1,19 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Where the compiler can build a function for a wider CPU than the rest,
+// the searches below run 32 bytes a step on CPUs with AVX2.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_WIDE_SEARCH 1
 #endif
 
 namespace vesk::bytesearch {
@@ -15,59 +22,24 @@ namespace vesk::bytesearch {
 // whoever searches a buffer gives it that many readable bytes more.
 inline constexpr std::size_t ReadAhead = 32;
 
-// A choice of bytes to look for: up to four are looked for sixteen bytes a
-// step, more a byte at a time.
-class ByteChoice {
-public:
-    void add(char c) {
-        if (m_table[static_cast<unsigned char>(c)])
-            return;
-        m_table[static_cast<unsigned char>(c)] = true;
-        if (m_count < m_bytes.size()) {
-            // The free places repeat the first byte, so all four may be compared.
-            if (m_count == 0)
-                m_bytes.fill(c);
-            m_bytes[m_count] = c;
-        }
-        ++m_count;
-    }
-    bool has(char c) const { return m_table[static_cast<unsigned char>(c)]; }
-
-    // The first byte from p on, before limit, that is one of the choice;
-    // limit when none is.
-    const char *findIn(const char *p, const char *limit) const {
-#if defined(__SSE2__)
-        if (m_count <= m_bytes.size()) {
-            const __m128i b0 = _mm_set1_epi8(m_bytes[0]);
-            const __m128i b1 = _mm_set1_epi8(m_bytes[1]);
-            const __m128i b2 = _mm_set1_epi8(m_bytes[2]);
-            const __m128i b3 = _mm_set1_epi8(m_bytes[3]);
-            for (; p < limit; p += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                const __m128i hits =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b0), _mm_cmpeq_epi8(v, b1)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(v, b2), _mm_cmpeq_epi8(v, b3)));
-                if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
-                    const char *const hit = p + __builtin_ctz(static_cast<unsigned>(mask));
-                    return hit < limit ? hit : limit;
-                }
-            }
-            return limit;
-        }
-#endif
-        while (p < limit && !has(*p))
-            ++p;
-        return p;
-    }
-
-private:
-    std::array<bool, 256> m_table{};
-    std::array<char, 4> m_bytes{};
-    std::size_t m_count = 0;
+// A byte found, and the block of sixteen bytes it stands in.
+struct BlockHit {
+    const char *block = nullptr;
+    const char *at = nullptr;
 };
 
-// The line ends from from up to to: each CR, and each LF that does not follow
-// a CR. from must not stand between a CR and its LF, nor to.
+#if defined(__SSE2__)
+// All ones in the first count bytes (at most 16), zero in the rest.
+inline __m128i firstBytes(std::ptrdiff_t count) {
+    static constexpr std::array<signed char, 32> Firsts = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                           -1, -1, -1, -1, -1, -1, -1, -1};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(Firsts.data() + 16 - count));
+}
+#endif
+
+// The line ends from from up to to: each LF, and each CR that no LF follows
+// (the byte at to is looked at). Ranges side by side add up, wherever they
+// meet.
 inline std::size_t countLineEnds(const char *from, const char *to) {
     std::size_t count = 0;
     const char *p = from;
@@ -99,21 +71,200 @@ inline std::size_t countLineEnds(const char *from, const char *to) {
     }
     if (p < to) {
         // The last bytes as one more block, those past to masked off.
-        static constexpr std::array<signed char, 32> Firsts = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                               -1, -1, -1, -1, -1, -1, -1, -1};
-        const __m128i keep =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(Firsts.data() + 16 - (to - p)));
-        count += total(_mm_and_si128(block(p), keep));
+        count += total(_mm_and_si128(block(p), firstBytes(to - p)));
     }
 #else
-    bool afterCr = false;
-    for (; p < to; ++p) {
-        count += *p == '\r' || (*p == '\n' && !afterCr);
-        afterCr = *p == '\r';
-    }
+    for (; p < to; ++p)
+        count += *p == '\n' || (*p == '\r' && p[1] != '\n');
 #endif
     return count;
 }
+
+// A choice of bytes to look for: up to four are looked for sixteen or 32
+// bytes a step, more a byte at a time.
+class ByteChoice {
+public:
+    void add(char c) {
+        if (m_table[static_cast<unsigned char>(c)])
+            return;
+        m_table[static_cast<unsigned char>(c)] = true;
+        if (m_count < m_bytes.size()) {
+            // The free places repeat the first byte, so all four may be compared.
+            if (m_count == 0)
+                m_bytes.fill(c);
+            m_bytes[m_count] = c;
+        }
+        ++m_count;
+    }
+    bool has(char c) const { return m_table[static_cast<unsigned char>(c)]; }
+
+    // The first byte from p on, before limit, that is one of the choice and
+    // that accept(byte) takes, with the block of sixteen bytes (from p on) it
+    // stands in; the line ends before that block are added to lineEnds,
+    // counted as countLineEnds() counts them. Without such a byte the found
+    // byte is null and every line end before limit is added. One pass over
+    // the bytes does both: passing over the lines that hold no keyword is
+    // most of the work on a large board.
+    template <typename Accept>
+    BlockHit findAcceptedIn(const char *p, const char *limit, std::size_t &lineEnds,
+                            const Accept &accept) const {
+        const auto accepted = [&](const char *block, std::uint32_t hits) {
+            return acceptedOf(block, hits, accept);
+        };
+#if defined(__SSE2__)
+        if (m_count <= m_bytes.size()) {
+#if defined(VESK_WIDE_SEARCH)
+            if (__builtin_cpu_supports("avx2"))
+                return findAcceptedWide(p, limit, lineEnds, accept);
+#endif
+            const __m128i b0 = _mm_set1_epi8(m_bytes[0]);
+            const __m128i b1 = _mm_set1_epi8(m_bytes[1]);
+            const __m128i b2 = _mm_set1_epi8(m_bytes[2]);
+            const __m128i b3 = _mm_set1_epi8(m_bytes[3]);
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i zero = _mm_setzero_si128();
+            const auto load = [](const char *at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            };
+            const auto hitsOf = [&](__m128i v) {
+                return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b0), _mm_cmpeq_epi8(v, b1)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, b2), _mm_cmpeq_epi8(v, b3)));
+            };
+            const auto bits = [](__m128i v) {
+                return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+            };
+            // All ones at each LF and each CR that no LF follows.
+            const auto endsOf = [&](const char *at) {
+                const __m128i v = load(at);
+                const __m128i nextLf = _mm_cmpeq_epi8(load(at + 1), lf);
+                return _mm_or_si128(_mm_cmpeq_epi8(v, lf),
+                                    _mm_andnot_si128(nextLf, _mm_cmpeq_epi8(v, cr)));
+            };
+            // 255 for each line end, summed in two halves: a reader's window
+            // (a few MB at most) leaves their low 32 bits enough.
+            __m128i sums = zero;
+            const auto addEnds = [&](__m128i ends) {
+                sums = _mm_add_epi64(sums, _mm_sad_epu8(ends, zero));
+            };
+            const auto found = [&](const char *block, const char *at) {
+                const auto half = [](__m128i v) {
+                    return static_cast<std::size_t>(
+                        static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)));
+                };
+                lineEnds += (half(sums) + half(_mm_srli_si128(sums, 8))) / 255;
+                return BlockHit{block, at};
+            };
+            // Two blocks a step, tested at once.
+            for (; limit - p >= 32; p += 32) {
+                const __m128i first = hitsOf(load(p));
+                const __m128i second = hitsOf(load(p + 16));
+                if (bits(_mm_or_si128(first, second)) != 0) {
+                    if (const char *const at = accepted(p, bits(first)))
+                        return found(p, at);
+                    addEnds(endsOf(p));
+                    if (const char *const at = accepted(p + 16, bits(second)))
+                        return found(p + 16, at);
+                    addEnds(endsOf(p + 16));
+                    continue;
+                }
+                addEnds(endsOf(p));
+                addEnds(endsOf(p + 16));
+            }
+            // The last blocks, the bytes from limit on masked off.
+            for (; p < limit; p += 16) {
+                __m128i hits = hitsOf(load(p));
+                __m128i ends = endsOf(p);
+                if (limit - p < 16) {
+                    const __m128i keep = firstBytes(limit - p);
+                    hits = _mm_and_si128(hits, keep);
+                    ends = _mm_and_si128(ends, keep);
+                }
+                if (const char *const at = accepted(p, bits(hits)))
+                    return found(p, at);
+                addEnds(ends);
+            }
+            return found(limit, nullptr);
+        }
+#endif
+        for (; p < limit; p += 16) {
+            std::uint32_t hits = 0;
+            const std::ptrdiff_t size = limit - p < 16 ? limit - p : 16;
+            for (std::ptrdiff_t i = 0; i < size; ++i)
+                hits |= has(p[i]) ? std::uint32_t(1) << i : 0;
+            if (const char *const at = accepted(p, hits))
+                return BlockHit{p, at};
+            lineEnds += countLineEnds(p, p + size);
+        }
+        return BlockHit{limit, nullptr};
+    }
+
+private:
+    // The first byte of a block's hits that accept takes; null if none.
+    template <typename Accept>
+    static const char *acceptedOf(const char *block, std::uint32_t hits, const Accept &accept) {
+        for (; hits != 0; hits &= hits - 1) {
+            const char *const at = block + std::countr_zero(hits);
+            if (accept(at))
+                return at;
+        }
+        return nullptr;
+    }
+
+#if defined(VESK_WIDE_SEARCH)
+    // findAcceptedIn() with blocks of 32 bytes; for at most four bytes.
+    // Written without lambdas: they would not take the wider instructions.
+    template <typename Accept>
+    __attribute__((target("avx2"))) BlockHit findAcceptedWide(const char *p, const char *limit,
+                                                              std::size_t &lineEnds,
+                                                              const Accept &accept) const {
+        const __m256i b0 = _mm256_set1_epi8(m_bytes[0]);
+        const __m256i b1 = _mm256_set1_epi8(m_bytes[1]);
+        const __m256i b2 = _mm256_set1_epi8(m_bytes[2]);
+        const __m256i b3 = _mm256_set1_epi8(m_bytes[3]);
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i zero = _mm256_setzero_si256();
+        // 255 for each line end, summed in four 64-bit lanes.
+        __m256i sums = zero;
+        static constexpr std::array<signed char, 64> Firsts = {
+            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const char *at = nullptr;
+        for (; p < limit; p += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+            __m256i hits = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, b0), _mm256_cmpeq_epi8(v, b1)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, b2), _mm256_cmpeq_epi8(v, b3)));
+            // All ones at each LF and each CR that no LF follows.
+            __m256i ends = _mm256_or_si256(
+                _mm256_cmpeq_epi8(v, lf),
+                _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
+            if (limit - p < 32) { // the bytes from limit on masked off
+                const __m256i keep = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i *>(Firsts.data() + 32 - (limit - p)));
+                hits = _mm256_and_si256(hits, keep);
+                ends = _mm256_and_si256(ends, keep);
+            }
+            if (const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+                mask != 0 && (at = acceptedOf(p, mask, accept)) != nullptr)
+                break;
+            sums = _mm256_add_epi64(sums, _mm256_sad_epu8(ends, zero));
+        }
+        const __m128i halves =
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si64(halves) +
+                                             _mm_cvtsi128_si64(_mm_srli_si128(halves, 8))) /
+                    255;
+        return at != nullptr ? BlockHit{p, at} : BlockHit{limit, nullptr};
+    }
+#endif
+
+    std::array<bool, 256> m_table{};
+    std::array<char, 4> m_bytes{};
+    std::size_t m_count = 0;
+};
 
 // What the 32 bytes from p are, a bit for each, the first byte lowest.
 struct ByteKinds {

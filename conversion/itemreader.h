@@ -405,25 +405,26 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
         const char *const data = m_buffer.data();
         const char *const limit = data + m_limit;
         const char *const from = data + m_pos;
-        for (const char *p = from;; ++p) {
-            p = set.bytes.findIn(p, limit);
-            if (p == limit)
-                break;
-            // Where the line was entered the byte before is not known to
-            // stand in this item.
-            if (p == from || set.stops[std::size_t(static_cast<unsigned char>(*p)) << 8 |
-                                       static_cast<unsigned char>(p[-1])]) {
-                const char *line = p;
-                while (line > from && classOf(line[-1]) != LineEnd)
-                    --line;
-                m_line += bytesearch::countLineEnds(from, line);
-                m_pos = static_cast<std::size_t>(line - data);
-                return; // this line may hold what the caller looks for
-            }
+        // Where the line was entered the byte before is not known to stand
+        // in this item.
+        const auto mayHold = [&](const char *p) {
+            return p == from || set.stops[std::size_t(static_cast<unsigned char>(*p)) << 8 |
+                                          static_cast<unsigned char>(p[-1])];
+        };
+        if (const bytesearch::BlockHit found =
+                set.bytes.findAcceptedIn(from, limit, m_line, mayHold);
+            found.at != nullptr) {
+            const char *line = found.at;
+            while (line > from && classOf(line[-1]) != LineEnd)
+                --line;
+            // No line end stands between the line's start and the byte found.
+            if (line > found.block)
+                m_line += bytesearch::countLineEnds(found.block, line);
+            m_pos = static_cast<std::size_t>(line - data);
+            return; // this line may hold what the caller looks for
         }
         // The window's lines hold nothing; at the end of the file the last
         // one, without its line end, is passed over too.
-        m_line += bytesearch::countLineEnds(from, limit);
         m_pos = m_limit;
     }
 }
