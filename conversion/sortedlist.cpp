@@ -175,18 +175,20 @@ void SortedList::clear() {
     m_sorted = true;
 }
 
-// Sorts keys by the last bytes bytes of their first eight, stable: a
+// Sorts keys by the last Bytes bytes of their first eight, stable: a
 // least-significant-byte-first radix sort through spare, passing over the
-// bytes all keys share.
-void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n, int bytes) {
-    std::array<std::array<std::size_t, 256>, 8> counts{};
+// bytes all keys share. Bytes is fixed at compile time so that the counting
+// of all bytes in one pass is unrolled.
+template <int Bytes> void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n) {
+    std::array<std::array<std::size_t, 256>, Bytes> counts{};
     for (std::size_t i = 0; i < n; ++i) {
-        for (int b = 0; b < bytes; ++b)
-            ++counts[b][(keys[i].high >> (8 * b)) & 0xff];
+        const std::uint64_t high = keys[i].high;
+        for (int b = 0; b < Bytes; ++b)
+            ++counts[b][(high >> (8 * b)) & 0xff];
     }
     Key *from = keys;
     Key *to = spare;
-    for (int b = 0; b < bytes; ++b) {
+    for (int b = 0; b < Bytes; ++b) {
         auto &count = counts[b];
         if (std::find(count.begin(), count.end(), n) != count.end())
             continue; // every key has the same byte here
@@ -219,7 +221,7 @@ void SortedList::sort() {
     }
     const auto spare = std::make_unique_for_overwrite<Key[]>(n);
     if (n < CutFrom) {
-        radixSortByHigh(m_keys.data(), spare.get(), n, 8);
+        radixSortByHigh<8>(m_keys.data(), spare.get(), n);
     } else {
         // One stable pass by the first two bytes into spare, then each piece
         // by the other six, back in place.
@@ -246,7 +248,7 @@ void SortedList::sort() {
                     sorted[at] = moving;
                 }
             } else {
-                radixSortByHigh(sorted, m_keys.data() + starts[piece], size, 6);
+                radixSortByHigh<6>(sorted, m_keys.data() + starts[piece], size);
             }
             std::copy(sorted, sorted + size, m_keys.data() + starts[piece]);
         }

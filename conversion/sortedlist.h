@@ -83,7 +83,7 @@ private:
     std::string_view text(const Key &key, char (&scratch)[16]) const;
     static int compare(const SortedList &la, const Key &a, const SortedList &lb, const Key &b);
     bool addLong(std::string_view entry);
-    static void radixSortByHigh(Key *keys, Key *spare, std::size_t n, int bytes);
+    template <int Bytes> static void radixSortByHigh(Key *keys, Key *spare, std::size_t n);
     void sort();
     void sortAll();
     void mergeRuns();
