@@ -52,35 +52,6 @@ bool isScanKeyword(const ItemView &item) {
     return t == "ENDPCB" || t == "CP" || t == "FP" || t == "CV" || t == "FV";
 }
 
-// What stood where a coordinate should, as the conversion tells it: at most
-// 40 characters of a text, its control bytes as \xNN.
-std::string describe(const ItemView &item) {
-    constexpr std::size_t Shown = 40;
-    static constexpr char Hex[] = "0123456789abcdef";
-    switch (item.kind) {
-    case ItemKind::Empty:
-        return "an empty item";
-    case ItemKind::Text: {
-        std::string shown = "the text \"";
-        for (const char c : item.text.substr(0, Shown)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 32 || byte == 127) {
-                shown += "\\x";
-                shown += Hex[byte >> 4];
-                shown += Hex[byte & 15];
-            } else {
-                shown += c;
-            }
-        }
-        return shown + (item.text.size() > Shown ? "...\"" : "\"");
-    }
-    case ItemKind::Number:
-        break;
-    }
-    return "the number " + std::string(item.text.substr(0, Shown)) +
-           (item.text.size() > Shown ? "..." : "");
-}
-
 // A field of a record, kept past the next read; its strings are reused from
 // record to record, so a board of millions of records allocates little.
 struct Field {

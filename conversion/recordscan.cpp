@@ -62,19 +62,6 @@ bool matches(const ItemView &item, std::string_view text, std::string &scratch) 
     return text.empty();
 }
 
-std::string describe(const ItemView &item) {
-    switch (item.kind) {
-    case ItemKind::Empty:
-        return "an empty item";
-    case ItemKind::Text:
-        return "the text " + quoted(item.text, item.cut);
-    case ItemKind::Number:
-        break;
-    }
-    return "the number " + std::string(item.text.substr(0, Shown)) +
-           (item.cut || item.text.size() > Shown ? "..." : "");
-}
-
 // One coordinate field of a record, kept in its plain form while the rest of
 // the record is read.
 class Coordinate {
@@ -118,6 +105,19 @@ std::string at(const std::string &path, std::size_t line) {
 }
 
 } // namespace
+
+std::string describe(const ItemView &item) {
+    switch (item.kind) {
+    case ItemKind::Empty:
+        return "an empty item";
+    case ItemKind::Text:
+        return "the text " + quoted(item.text, item.cut);
+    case ItemKind::Number:
+        break;
+    }
+    return "the number " + std::string(item.text.substr(0, Shown)) +
+           (item.cut || item.text.size() > Shown ? "..." : "");
+}
 
 void ScanOutcome::shiftLines(std::size_t by) {
     errorLine += by;

@@ -30,6 +30,10 @@ struct ScanOutcome {
     void shiftLines(std::size_t lines);
 };
 
+// What stood where a record wanted a coordinate, for a message: at most 40
+// characters of it, control bytes as \xNN.
+std::string describe(const ItemView &item);
+
 // Reads the board's first item, which must be the text "PCB FILE 4".
 Status checkHeader(ItemReader &board);
 
