@@ -54,10 +54,8 @@ class BufferedOutput {
 public:
     // Room for n more bytes; write them there, then call wrote().
     char *room(std::size_t n) {
-        if (m_used + n > m_buffer.size()) {
-            flush();
-            m_buffer.grow(m_used + n, m_used);
-        }
+        if (m_used + n > m_buffer.size()) [[unlikely]]
+            return roomAfterFlush(n);
         return m_buffer.data() + m_used;
     }
     void wrote(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
@@ -79,6 +77,8 @@ protected:
 
     // Hands on the bytes buffered so far and empties the buffer.
     virtual void flush() = 0;
+    // Out of line, so that the writers' hot loops need no stack frame.
+    char *roomAfterFlush(std::size_t n);
 
     ByteBuffer m_buffer;
     std::size_t m_used = 0;

@@ -76,6 +76,13 @@ void writeEntry(std::string_view entry, BufferedOutput &sorted, BufferedOutput &
     final.wrote(writeFinalLines(final.room(finalLinesSize(entry)), entry));
 }
 
+// Inlined into the merge, which keeps the hot loop free of calls.
+[[gnu::always_inline]] inline void writeEntry(ShortEntry entry, BufferedOutput &sorted,
+                                              BufferedOutput &final) {
+    sorted.wrote(writeSortedLine(sorted.room(ShortSortedRoom), entry));
+    final.wrote(writeFinalLines(final.room(ShortFinalRoom), entry));
+}
+
 // Each piece of the order is written straight to its place in the files, on
 // a thread of its own. A first round measures the pieces, so that every place
 // is known before writing begins.
@@ -90,7 +97,7 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
     std::vector<std::unique_ptr<RegionWriter>> sortedRegions(threads);
     std::vector<std::unique_ptr<RegionWriter>> finalRegions(threads);
     Status opening;
-    const auto measure = [&](std::size_t piece, std::string_view entry) {
+    const auto measure = [&](std::size_t piece, const auto &entry) {
         sizes[piece].sorted += sortedLineSize(entry);
         sizes[piece].final += finalLinesSize(entry);
     };
@@ -110,7 +117,7 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
         return opening.ok();
     };
     const std::size_t pieces = list.forEachInOrderInPieces(
-        threads, measure, ready, [&](std::size_t piece, std::string_view entry) {
+        threads, measure, ready, [&](std::size_t piece, const auto &entry) {
             writeEntry(entry, *sortedRegions[piece], *finalRegions[piece]);
         });
     if (!opening)
@@ -183,7 +190,7 @@ Status DrillOutputs::writeSortedEntries(SortedList &list) {
     ItemWriter &drill = *m_outputs[m_sortedAt + 1].writer;
     if (list.count() >= InPiecesFrom)
         return writeInPieces(list, sorted, drill);
-    list.forEachInOrder([&](std::string_view entry) { writeEntry(entry, sorted, drill); });
+    list.forEachInOrder([&](const auto &entry) { writeEntry(entry, sorted, drill); });
     return {};
 }
 

@@ -21,21 +21,10 @@ std::uint64_t bigEndian(std::uint64_t word) {
     return word;
 }
 
-// Eight bytes from bytes, read as a big-endian number.
-std::uint64_t loadBigEndian(const char *bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, 8);
-    return bigEndian(word);
-}
-
 void storeBigEndian(char *bytes, std::uint64_t word) {
     word = bigEndian(word);
     std::memcpy(bytes, &word, 8);
 }
-
-// Set in every byte that may fold: letters, and whatever else has bit 0x40.
-// Digits, signs, points and blanks never do.
-constexpr std::uint64_t MayFold = 0x4040404040404040u;
 
 // Lists this long are first cut by their first two bytes, so that the
 // radix passes that follow run on pieces that stay in the cache.
@@ -68,24 +57,10 @@ bool SortedList::add(std::string_view entry) {
     const std::size_t n = entry.size();
     if (m_bytes + n > UINT32_MAX)
         return false;
-    if (n > ShortSize)
+    ShortEntry key;
+    if (!ShortEntry::from(entry, key))
         return addLong(entry);
-    Key key{0, 0};
-    if (n >= 8) {
-        key.high = loadBigEndian(entry.data());
-        // Bytes 8 on, read as the last eight bytes of the entry with the ones
-        // before them shifted out.
-        if (n > 8)
-            key.low = loadBigEndian(entry.data() + n - 8) << (8 * (16 - n));
-    } else {
-        char start[8] = {};
-        std::memcpy(start, entry.data(), n);
-        key.high = loadBigEndian(start);
-    }
-    if (((key.high | key.low) & MayFold) != 0)
-        return addLong(entry);
-    key.low |= n;
-    m_keys.push_back(key);
+    m_keys.push_back({key.high, key.low});
     m_bytes += n;
     m_sorted = m_keys.size() <= 1;
     return true;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "conversion/bytebuffer.h"
+#include "conversion/shortentry.h"
 #include "conversion/workerthreads.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vesk {
@@ -47,7 +49,8 @@ public:
     void adopt(SortedList &&other);
 
     // Calls visit with every entry in sorted order; faster than entry() for
-    // a list made of adopted parts.
+    // a list made of adopted parts. A visit that also takes a ShortEntry is
+    // given short entries as that, without spelling them out.
     template <typename Visit> void forEachInOrder(Visit visit);
 
     // The same order cut into up to pieces consecutive pieces, each handled
@@ -55,7 +58,8 @@ public:
     // each entry of each piece in no particular order; then, when
     // ready(pieceCount) on the calling thread returns true, visit(piece,
     // entry) for the entries of each piece in order. Returns the number of
-    // pieces, or 0 when ready refused.
+    // pieces, or 0 when ready refused. Measure and visit may take ShortEntry
+    // too, as above.
     template <typename Measure, typename Ready, typename Visit>
     std::size_t forEachInOrderInPieces(std::size_t pieces, Measure measure, Ready ready,
                                        Visit visit);
@@ -76,11 +80,15 @@ private:
         std::uint32_t length;
     };
     static constexpr std::uint64_t LongMark = 0xff;
-    static constexpr std::size_t ShortSize = 15;
     static constexpr std::size_t LongKeyBytes = 11;
     static bool isLong(const Key &key) { return (key.low & 0xff) == LongMark; }
     // The text of key; a short key's is spelt out into scratch.
     std::string_view text(const Key &key, char (&scratch)[16]) const;
+    // Calls visit(leading..., entry) with key's entry: a ShortEntry where visit
+    // takes one and the key is short, else its text.
+    template <typename Visit, typename... Leading>
+    void visitKey(const Key &key, char (&scratch)[16], Visit &visit, Leading... leading) const;
+    bool hasLong() const { return !m_spans.empty(); }
     static int compare(const SortedList &la, const Key &a, const SortedList &lb, const Key &b);
     bool addLong(std::string_view entry);
     template <int Bytes> static void radixSortByHigh(Key *keys, Key *spare, std::size_t n);
@@ -92,6 +100,10 @@ private:
     template <typename Visit>
     static void merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                       const std::vector<std::size_t> &end, Visit visit);
+    // The same for lists of short keys only, compared as words.
+    template <typename Visit>
+    static void mergeShort(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
+                           const std::vector<std::size_t> &end, Visit visit);
 
     std::vector<Key> m_keys;
     ByteBuffer m_arena; // the texts of long entries, back to back
@@ -118,9 +130,97 @@ inline int SortedList::compare(const SortedList &la, const Key &a, const SortedL
     return compareFrom(la.text(a, aScratch), lb.text(b, bScratch), LongKeyBytes);
 }
 
+template <typename Visit, typename... Leading>
+void SortedList::visitKey(const Key &key, char (&scratch)[16], Visit &visit,
+                          Leading... leading) const {
+    if constexpr (std::is_invocable_v<Visit &, Leading..., const ShortEntry &>) {
+        if (!isLong(key)) {
+            visit(leading..., ShortEntry{key.high, key.low});
+            return;
+        }
+    }
+    visit(leading..., text(key, scratch));
+}
+
+template <typename Visit>
+void SortedList::mergeShort(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
+                            const std::vector<std::size_t> &end, Visit visit) {
+    // Equal short keys are equal texts, whose order cannot show.
+    const auto before = [](const Key &a, const Key &b) {
+        return a.high < b.high || (a.high == b.high && a.low < b.low);
+    };
+    if (lists.size() == 2) {
+        const Key *a = lists[0]->m_keys.data();
+        const Key *b = lists[1]->m_keys.data();
+        std::size_t i = next[0];
+        std::size_t j = next[1];
+        while (i < end[0] && j < end[1]) {
+            const Key &taken = before(b[j], a[i]) ? b[j++] : a[i++];
+            visit(ShortEntry{taken.high, taken.low});
+        }
+        for (; i < end[0]; ++i)
+            visit(ShortEntry{a[i].high, a[i].low});
+        for (; j < end[1]; ++j)
+            visit(ShortEntry{b[j].high, b[j].low});
+        return;
+    }
+    // A tree of losers over the lists' heads, as in merge(); a list run out
+    // shows a head no short key has, above every other.
+    constexpr Key RunOut{~std::uint64_t(0), ~std::uint64_t(0)};
+    const std::size_t k = lists.size();
+    std::size_t leaves = 1;
+    while (leaves < k)
+        leaves *= 2;
+    std::vector<Key> heads(leaves, RunOut);
+    std::vector<const Key *> at(leaves);
+    std::vector<const Key *> stop(leaves);
+    for (std::size_t i = 0; i < k; ++i) {
+        at[i] = lists[i]->m_keys.data() + next[i];
+        stop[i] = lists[i]->m_keys.data() + end[i];
+        if (at[i] < stop[i])
+            heads[i] = *at[i];
+    }
+    std::vector<std::size_t> winners(2 * leaves);
+    std::vector<std::size_t> losers(leaves);
+    for (std::size_t i = 0; i < leaves; ++i)
+        winners[leaves + i] = i;
+    for (std::size_t node = leaves; node-- > 1;) {
+        const std::size_t a = winners[2 * node];
+        const std::size_t b = winners[2 * node + 1];
+        const bool bWins = before(heads[b], heads[a]);
+        winners[node] = bWins ? b : a;
+        losers[node] = bWins ? a : b;
+    }
+    std::size_t winner = winners[1];
+    for (;;) {
+        const Key head = heads[winner];
+        if (head.low == RunOut.low)
+            return;
+        visit(ShortEntry{head.high, head.low});
+        const Key *following = ++at[winner];
+        heads[winner] = following < stop[winner] ? *following : RunOut;
+        for (std::size_t node = (leaves + winner) / 2; node >= 1; node /= 2) {
+            if (before(heads[losers[node]], heads[winner]))
+                std::swap(losers[node], winner);
+        }
+    }
+}
+
 template <typename Visit>
 void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                        const std::vector<std::size_t> &end, Visit visit) {
+    if (std::none_of(lists.begin(), lists.end(),
+                     [](const SortedList *list) { return list->hasLong(); })) {
+        if constexpr (std::is_invocable_v<Visit &, const ShortEntry &>) {
+            mergeShort(lists, std::move(next), end, visit);
+        } else {
+            char spelt[16];
+            mergeShort(lists, std::move(next), end, [&](const ShortEntry &entry) {
+                visit(lists.front()->text(Key{entry.high, entry.low}, spelt));
+            });
+        }
+        return;
+    }
     char scratch[16];
     if (lists.size() == 2) {
         // Two lists, as on two CPUs: of equal entries the first list's first.
@@ -130,14 +230,14 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
         std::size_t j = next[1];
         while (i < end[0] && j < end[1]) {
             if (compare(*lists[1], b[j], *lists[0], a[i]) < 0)
-                visit(lists[1]->text(b[j++], scratch));
+                lists[1]->visitKey(b[j++], scratch, visit);
             else
-                visit(lists[0]->text(a[i++], scratch));
+                lists[0]->visitKey(a[i++], scratch, visit);
         }
         for (; i < end[0]; ++i)
-            visit(lists[0]->text(a[i], scratch));
+            lists[0]->visitKey(a[i], scratch, visit);
         for (; j < end[1]; ++j)
-            visit(lists[1]->text(b[j], scratch));
+            lists[1]->visitKey(b[j], scratch, visit);
         return;
     }
     // A tree of losers over the lists' heads: each inner node holds the list
@@ -171,7 +271,7 @@ void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::
     }
     std::size_t winner = winners[1];
     while (winner < k && next[winner] < end[winner]) {
-        visit(lists[winner]->text(lists[winner]->m_keys[next[winner]++], scratch));
+        lists[winner]->visitKey(lists[winner]->m_keys[next[winner]++], scratch, visit);
         for (std::size_t node = (leaves + winner) / 2; node >= 1; node /= 2) {
             if (beats(losers[node], winner))
                 std::swap(losers[node], winner);
@@ -184,7 +284,7 @@ template <typename Visit> void SortedList::forEachInOrder(Visit visit) {
     if (m_runs.empty()) {
         char scratch[16];
         for (const Key &key : m_keys)
-            visit(text(key, scratch));
+            visitKey(key, scratch, visit);
         return;
     }
     const std::vector<SortedList *> lists = allLists();
@@ -237,13 +337,18 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
         char scratch[16];
         for (std::size_t i = 0; i < lists.size(); ++i) {
             for (std::size_t at = bounds[k][i]; at < bounds[k + 1][i]; ++at)
-                measure(k, lists[i]->text(lists[i]->m_keys[at], scratch));
+                lists[i]->visitKey(lists[i]->m_keys[at], scratch, measure, k);
         }
     });
     if (!ready(count))
         return 0;
     eachPiece([&](std::size_t k) {
-        merge(lists, bounds[k], bounds[k + 1], [&](std::string_view entry) { visit(k, entry); });
+        if constexpr (std::is_invocable_v<Visit &, std::size_t, const ShortEntry &>) {
+            merge(lists, bounds[k], bounds[k + 1], [&](const auto &entry) { visit(k, entry); });
+        } else {
+            merge(lists, bounds[k], bounds[k + 1],
+                  [&](std::string_view entry) { visit(k, entry); });
+        }
     });
     return count;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/bytecopy.h"
+#include "conversion/shortentry.h"
 
 #include <cstddef>
 #include <string_view>
@@ -65,6 +66,34 @@ inline char *writeFinalLines(char *out, std::string_view entry) {
         *out++ = ' ';
     out = writeLineEnd(copyBytes(out, entry.substr(0, gap + 1)));
     return writeLineEnd(copyBytes(out, entry.substr(gap + 1)));
+}
+
+// The same from a short entry's words, which needs room for
+// ShortSortedRoom and ShortFinalRoom bytes but only writes the sizes above.
+constexpr std::size_t ShortSortedRoom = ShortEntry::StoreRoom + 2;
+constexpr std::size_t ShortFinalRoom = 1 + ShortEntry::MaxSize + 2 + ShortEntry::StoreRoom + 2;
+inline std::size_t sortedLineSize(ShortEntry entry) {
+    return entry.size() + 2;
+}
+inline char *writeSortedLine(char *out, ShortEntry entry) {
+    entry.store(out);
+    return writeLineEnd(out + entry.size());
+}
+inline std::size_t finalLinesSize(ShortEntry entry) {
+    return entry.size() + 4 + (entry.front() != '-' ? 1 : 0);
+}
+inline char *writeFinalLines(char *out, ShortEntry entry) {
+    // x with its blank, then the rest stored after it from the words moved
+    // on, each line end put in after its line.
+    const std::size_t size = entry.size();
+    const std::size_t blank = entry.firstBlank();
+    const std::size_t x = blank < size ? blank + 1 : size;
+    *out = ' ';
+    out += entry.front() != '-' ? 1 : 0;
+    entry.store(out);
+    entry.bytesFrom(x).store(out + x + 2);
+    writeLineEnd(out + x);
+    return writeLineEnd(out + size + 2);
 }
 
 } // namespace vesk

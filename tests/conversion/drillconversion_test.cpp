@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -268,6 +269,26 @@ TEST(WrittenForm, SizesAreWhatTheWritersWrite) {
         end = writeFinalLines(out, c.entry);
         EXPECT_EQ(std::string_view(out, std::size_t(end - out)), c.finalLines);
         EXPECT_EQ(std::size_t(end - out), finalLinesSize(c.entry));
+    }
+    // A short entry is written from its words, with stores that run past its
+    // lines: the lines and sizes are the same, whatever stood in the buffer.
+    for (const std::string_view entry : {"1200  3400 ", "0 -5 ", "-7  0 ", "-1234567  -890 ",
+                                         "1 2 ", "123456789 1234 ", "12345678901234 "}) {
+        ShortEntry shortEntry;
+        ASSERT_TRUE(ShortEntry::from(entry, shortEntry)) << entry;
+        char plain[128];
+        char fromWords[128];
+        std::memset(fromWords, 'x', sizeof fromWords);
+        const std::string_view sortedLine(plain,
+                                          std::size_t(writeSortedLine(plain, entry) - plain));
+        const char *end = writeSortedLine(fromWords, shortEntry);
+        EXPECT_EQ(std::string_view(fromWords, std::size_t(end - fromWords)), sortedLine);
+        EXPECT_EQ(sortedLineSize(shortEntry), sortedLine.size());
+        const std::string_view finalLines(plain,
+                                          std::size_t(writeFinalLines(plain, entry) - plain));
+        end = writeFinalLines(fromWords, shortEntry);
+        EXPECT_EQ(std::string_view(fromWords, std::size_t(end - fromWords)), finalLines);
+        EXPECT_EQ(finalLinesSize(shortEntry), finalLines.size());
     }
     char line[64];
     const char *numbers = writePointNumbers(line, "-3", "4");
