@@ -28,16 +28,20 @@ struct ShortEntry {
             return false;
         std::uint64_t high = 0;
         std::uint64_t low = 0;
+        // Each word read whole where the text allows, as two overlapping
+        // reads that end with the text where it is shorter: the bytes before
+        // a read's start are shifted out, those after the text are zeros.
+        const char *const bytes = text.data();
         if (n >= 8) {
-            high = loadBigEndian(text.data());
-            // Bytes 8 on, read as the last eight bytes of the text with the
-            // ones before them shifted out.
+            high = loadBigEndian(bytes);
             if (n > 8)
-                low = loadBigEndian(text.data() + n - 8) << (8 * (16 - n));
+                low = loadBigEndian(bytes + n - 8) << (8 * (16 - n));
+        } else if (n >= 4) {
+            high = (std::uint64_t(loadBigEndian32(bytes)) << 32) |
+                   (std::uint64_t(loadBigEndian32(bytes + n - 4)) << (64 - 8 * n));
         } else {
-            char start[8] = {};
-            std::memcpy(start, text.data(), n);
-            high = loadBigEndian(start);
+            for (std::size_t i = 0; i < n; ++i)
+                high |= std::uint64_t(static_cast<unsigned char>(bytes[i])) << (56 - 8 * i);
         }
         if (((high | low) & 0x4040404040404040u) != 0)
             return false;
@@ -77,6 +81,13 @@ private:
     static std::uint64_t bigEndian(std::uint64_t word) {
         if constexpr (std::endian::native == std::endian::little)
             return __builtin_bswap64(word);
+        return word;
+    }
+    static std::uint32_t loadBigEndian32(const char *bytes) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes, 4);
+        if constexpr (std::endian::native == std::endian::little)
+            return __builtin_bswap32(word);
         return word;
     }
     static std::uint64_t loadBigEndian(const char *bytes) {

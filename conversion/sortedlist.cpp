@@ -30,6 +30,9 @@ void storeBigEndian(char *bytes, std::uint64_t word) {
 // radix passes that follow run on pieces that stay in the cache.
 constexpr std::size_t CutFrom = 65536;
 
+// Radix digits of 11 bits from so many keys on, of 8 below.
+constexpr std::size_t WideDigitsFrom = 4096;
+
 } // namespace
 
 int SortedList::compareFrom(std::string_view a, std::string_view b, std::size_t from) {
@@ -53,7 +56,7 @@ std::string_view SortedList::text(const Key &key, char (&scratch)[16]) const {
     return {scratch, static_cast<std::size_t>(key.low & 0xff)};
 }
 
-bool SortedList::add(std::string_view entry) {
+bool SortedList::addAny(std::string_view entry) {
     const std::size_t n = entry.size();
     if (m_bytes + n > UINT32_MAX)
         return false;
@@ -150,32 +153,45 @@ void SortedList::clear() {
     m_sorted = true;
 }
 
-// Sorts keys by the last Bytes bytes of their first eight, stable: a
-// least-significant-byte-first radix sort through spare, passing over the
-// bytes all keys share. Bytes is fixed at compile time so that the counting
-// of all bytes in one pass is unrolled.
-template <int Bytes> void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n) {
-    std::array<std::array<std::size_t, 256>, Bytes> counts{};
+// Sorts keys by the lowest Digits * Bits bits of their first eight bytes
+// (all of them when that is 64 or more), stable: a least-significant-digit
+// first radix sort through spare, passing over the digits all keys share.
+// The digits are fixed at compile time so that the counting of all of them
+// in one pass is unrolled. Fewer than 2^32 keys.
+template <int Bits, int Digits>
+void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n) {
+    constexpr std::size_t Buckets = std::size_t(1) << Bits;
+    constexpr std::uint64_t Mask = Buckets - 1;
+    std::array<std::array<std::uint32_t, Buckets>, Digits> counts{};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t high = keys[i].high;
-        for (int b = 0; b < Bytes; ++b)
-            ++counts[b][(high >> (8 * b)) & 0xff];
+        for (int d = 0; d < Digits; ++d)
+            ++counts[d][(high >> (Bits * d)) & Mask];
     }
     Key *from = keys;
     Key *to = spare;
-    for (int b = 0; b < Bytes; ++b) {
-        auto &count = counts[b];
-        if (std::find(count.begin(), count.end(), n) != count.end())
-            continue; // every key has the same byte here
-        std::size_t start = 0;
-        for (std::size_t &c : count)
+    for (int d = 0; d < Digits; ++d) {
+        auto &count = counts[d];
+        if (count[(from[0].high >> (Bits * d)) & Mask] == n)
+            continue; // every key has the same digit here
+        std::uint32_t start = 0;
+        for (std::uint32_t &c : count)
             start += std::exchange(c, start);
         for (std::size_t i = 0; i < n; ++i)
-            to[count[(from[i].high >> (8 * b)) & 0xff]++] = from[i];
+            to[count[(from[i].high >> (Bits * d)) & Mask]++] = from[i];
         std::swap(from, to);
     }
     if (from != keys)
         std::copy(from, from + n, keys);
+}
+
+// The radix sort for n keys by their lowest Bits bits: wide digits, so fewer
+// passes, where there are keys enough to pay for their tables.
+template <int Bits> void SortedList::radixSortLowest(Key *keys, Key *spare, std::size_t n) {
+    if (n >= WideDigitsFrom)
+        radixSortByHigh<11, (Bits + 10) / 11>(keys, spare, n);
+    else
+        radixSortByHigh<8, (Bits + 7) / 8>(keys, spare, n);
 }
 
 // A radix sort over the keys' first eight bytes, then a comparison sort
@@ -190,13 +206,13 @@ void SortedList::sort() {
         const int order = compare(*this, a, *this, b);
         return order != 0 ? order < 0 : a.low < b.low;
     };
-    if (n < 64) {
+    if (n < 64 || n > UINT32_MAX) {
         std::sort(m_keys.begin(), m_keys.end(), before);
         return;
     }
     const auto spare = std::make_unique_for_overwrite<Key[]>(n);
     if (n < CutFrom) {
-        radixSortByHigh<8>(m_keys.data(), spare.get(), n);
+        radixSortLowest<64>(m_keys.data(), spare.get(), n);
     } else {
         // One stable pass by the first two bytes into spare, then each piece
         // by the other six, back in place.
@@ -223,26 +239,36 @@ void SortedList::sort() {
                     sorted[at] = moving;
                 }
             } else {
-                radixSortByHigh<6>(sorted, m_keys.data() + starts[piece], size);
+                radixSortLowest<48>(sorted, m_keys.data() + starts[piece], size);
             }
             std::copy(sorted, sorted + size, m_keys.data() + starts[piece]);
         }
     }
 
+    if (hasLong())
+        sortRuns(before);
+    else
+        sortRuns([](const Key &a, const Key &b) { return a.low < b.low; });
+}
+
+// Sorts each run of keys with equal first eight bytes by before; a list of
+// short keys only needs no more than their other eight for that.
+template <typename Before> void SortedList::sortRuns(Before before) {
+    Key *const keys = m_keys.data();
+    const std::size_t n = m_keys.size();
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && m_keys[j].high == m_keys[i].high)
+        while (j < n && keys[j].high == keys[i].high)
             ++j;
         if (j - i > 32) {
-            std::sort(m_keys.begin() + std::ptrdiff_t(i), m_keys.begin() + std::ptrdiff_t(j),
-                      before);
+            std::sort(keys + i, keys + j, before);
         } else {
             for (std::size_t k = i + 1; k < j; ++k) {
-                const Key moving = m_keys[k];
+                const Key moving = keys[k];
                 std::size_t at = k;
-                for (; at > i && before(moving, m_keys[at - 1]); --at)
-                    m_keys[at] = m_keys[at - 1];
-                m_keys[at] = moving;
+                for (; at > i && before(moving, keys[at - 1]); --at)
+                    keys[at] = keys[at - 1];
+                keys[at] = moving;
             }
         }
         i = j;

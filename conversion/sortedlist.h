@@ -90,9 +90,13 @@ private:
     void visitKey(const Key &key, char (&scratch)[16], Visit &visit, Leading... leading) const;
     bool hasLong() const { return !m_spans.empty(); }
     static int compare(const SortedList &la, const Key &a, const SortedList &lb, const Key &b);
+    bool addAny(std::string_view entry);
     bool addLong(std::string_view entry);
-    template <int Bytes> static void radixSortByHigh(Key *keys, Key *spare, std::size_t n);
+    template <int Bits, int Digits>
+    static void radixSortByHigh(Key *keys, Key *spare, std::size_t n);
+    template <int Bits> static void radixSortLowest(Key *keys, Key *spare, std::size_t n);
     void sort();
+    template <typename Before> void sortRuns(Before before);
     void sortAll();
     void mergeRuns();
     std::vector<SortedList *> allLists();
@@ -114,6 +118,20 @@ private:
     std::vector<SortedList> m_runs; // adopted lists, in the order they came
     char m_entry[16];               // entry()'s spelt-out text
 };
+
+// Most entries are short, added where the keys have room: that path is kept
+// small enough to be inlined into the scan.
+inline bool SortedList::add(std::string_view entry) {
+    ShortEntry key;
+    if (m_keys.size() < m_keys.capacity() && m_bytes + entry.size() <= UINT32_MAX &&
+        ShortEntry::from(entry, key)) [[likely]] {
+        m_keys.push_back({key.high, key.low});
+        m_bytes += entry.size();
+        m_sorted = false;
+        return true;
+    }
+    return addAny(entry);
+}
 
 inline int SortedList::compare(const SortedList &la, const Key &a, const SortedList &lb,
                                const Key &b) {
