@@ -22,9 +22,9 @@ namespace vesk::bytesearch {
 // whoever searches a buffer gives it that many readable bytes more.
 inline constexpr std::size_t ReadAhead = 32;
 
-// A byte found, and the block of sixteen bytes it stands in.
-struct BlockHit {
-    const char *block = nullptr;
+// A byte found, and the start of the line it stands on.
+struct LineHit {
+    const char *line = nullptr;
     const char *at = nullptr;
 };
 
@@ -80,6 +80,18 @@ inline std::size_t countLineEnds(const char *from, const char *to) {
     return count;
 }
 
+// The start of the line that at stands on, not before from, for a search
+// that has counted the line ends before block (at most at): those from block
+// to the line's start are added to lineEnds.
+inline LineHit lineOf(const char *from, const char *block, const char *at, std::size_t &lineEnds) {
+    const char *line = at;
+    while (line > from && line[-1] != '\n' && line[-1] != '\r')
+        --line;
+    if (line > block)
+        lineEnds += countLineEnds(block, line);
+    return LineHit{line, at};
+}
+
 // A choice of bytes to look for: up to four are looked for sixteen or 32
 // bytes a step, more a byte at a time.
 class ByteChoice {
@@ -99,15 +111,16 @@ public:
     bool has(char c) const { return m_table[static_cast<unsigned char>(c)]; }
 
     // The first byte from p on, before limit, that is one of the choice and
-    // that accept(byte) takes, with the block of sixteen bytes (from p on) it
-    // stands in; the line ends before that block are added to lineEnds,
+    // that accept(byte) takes, with the start of its line (p at the
+    // earliest); the line ends before that start are added to lineEnds,
     // counted as countLineEnds() counts them. Without such a byte the found
     // byte is null and every line end before limit is added. One pass over
     // the bytes does both: passing over the lines that hold no keyword is
     // most of the work on a large board.
     template <typename Accept>
-    BlockHit findAcceptedIn(const char *p, const char *limit, std::size_t &lineEnds,
-                            const Accept &accept) const {
+    LineHit findAcceptedIn(const char *p, const char *limit, std::size_t &lineEnds,
+                           const Accept &accept) const {
+        const char *const from = p;
         const auto accepted = [&](const char *block, std::uint32_t hits) {
             return acceptedOf(block, hits, accept);
         };
@@ -153,7 +166,7 @@ public:
                         static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)));
                 };
                 lineEnds += (half(sums) + half(_mm_srli_si128(sums, 8))) / 255;
-                return BlockHit{block, at};
+                return at != nullptr ? lineOf(from, block, at, lineEnds) : LineHit{};
             };
             // Two blocks a step, tested at once.
             for (; limit - p >= 32; p += 32) {
@@ -193,10 +206,10 @@ public:
             for (std::ptrdiff_t i = 0; i < size; ++i)
                 hits |= has(p[i]) ? std::uint32_t(1) << i : 0;
             if (const char *const at = accepted(p, hits))
-                return BlockHit{p, at};
+                return lineOf(from, p, at, lineEnds);
             lineEnds += countLineEnds(p, p + size);
         }
-        return BlockHit{limit, nullptr};
+        return LineHit{};
     }
 
 private:
@@ -212,12 +225,15 @@ private:
     }
 
 #if defined(VESK_WIDE_SEARCH)
-    // findAcceptedIn() with blocks of 32 bytes; for at most four bytes.
+    // findAcceptedIn() with blocks of 64 bytes, the last ones of 32; for at
+    // most four bytes. Line ends are summed in byte lanes, and where a byte
+    // is found its line's start is read from the block's line-end bits.
     // Written without lambdas: they would not take the wider instructions.
     template <typename Accept>
-    __attribute__((target("avx2"))) BlockHit findAcceptedWide(const char *p, const char *limit,
-                                                              std::size_t &lineEnds,
-                                                              const Accept &accept) const {
+    __attribute__((target("avx2,popcnt,lzcnt"))) LineHit
+    findAcceptedWide(const char *p, const char *limit, std::size_t &lineEnds,
+                     const Accept &accept) const {
+        const char *const from = p;
         const __m256i b0 = _mm256_set1_epi8(m_bytes[0]);
         const __m256i b1 = _mm256_set1_epi8(m_bytes[1]);
         const __m256i b2 = _mm256_set1_epi8(m_bytes[2]);
@@ -225,39 +241,111 @@ private:
         const __m256i lf = _mm256_set1_epi8('\n');
         const __m256i cr = _mm256_set1_epi8('\r');
         const __m256i zero = _mm256_setzero_si256();
-        // 255 for each line end, summed in four 64-bit lanes.
+        // Line ends counted in byte lanes (up to 2 a step, so 127 steps),
+        // then moved to four 64-bit lanes.
+        __m256i counts = zero;
         __m256i sums = zero;
+        int steps = 0;
+        std::uint64_t hits = 0;
+        std::uint64_t ends = 0;
+        for (; limit - p >= 64; p += 64) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+            const __m256i h0 = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(v0, b0), _mm256_cmpeq_epi8(v0, b1)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(v0, b2), _mm256_cmpeq_epi8(v0, b3)));
+            const __m256i h1 = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(v1, b0), _mm256_cmpeq_epi8(v1, b1)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(v1, b2), _mm256_cmpeq_epi8(v1, b3)));
+            // All ones at each LF and each CR that no LF follows.
+            const __m256i e0 = _mm256_or_si256(
+                _mm256_cmpeq_epi8(v0, lf),
+                _mm256_andnot_si256(
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1)),
+                                      lf),
+                    _mm256_cmpeq_epi8(v0, cr)));
+            const __m256i e1 = _mm256_or_si256(
+                _mm256_cmpeq_epi8(v1, lf),
+                _mm256_andnot_si256(
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 33)),
+                                      lf),
+                    _mm256_cmpeq_epi8(v1, cr)));
+            if (!_mm256_testz_si256(h0, h0) || !_mm256_testz_si256(h1, h1)) {
+                hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)) |
+                       std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(h1))) << 32;
+                ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
+                       std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1))) << 32;
+                if (const char *const at = acceptedOf64(p, hits, accept))
+                    return wideHit(from, p, at, ends, counts, sums, lineEnds);
+            }
+            counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, e0), e1);
+            if (++steps == 127) {
+                sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
+                counts = zero;
+                steps = 0;
+            }
+        }
         static constexpr std::array<signed char, 64> Firsts = {
             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-        const char *at = nullptr;
         for (; p < limit; p += 32) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
             const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-            __m256i hits = _mm256_or_si256(
+            __m256i h = _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi8(v, b0), _mm256_cmpeq_epi8(v, b1)),
                 _mm256_or_si256(_mm256_cmpeq_epi8(v, b2), _mm256_cmpeq_epi8(v, b3)));
-            // All ones at each LF and each CR that no LF follows.
-            __m256i ends = _mm256_or_si256(
+            __m256i e = _mm256_or_si256(
                 _mm256_cmpeq_epi8(v, lf),
                 _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
             if (limit - p < 32) { // the bytes from limit on masked off
                 const __m256i keep = _mm256_loadu_si256(
                     reinterpret_cast<const __m256i *>(Firsts.data() + 32 - (limit - p)));
-                hits = _mm256_and_si256(hits, keep);
-                ends = _mm256_and_si256(ends, keep);
+                h = _mm256_and_si256(h, keep);
+                e = _mm256_and_si256(e, keep);
             }
-            if (const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
-                mask != 0 && (at = acceptedOf(p, mask, accept)) != nullptr)
-                break;
-            sums = _mm256_add_epi64(sums, _mm256_sad_epu8(ends, zero));
+            hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+            ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e));
+            if (const char *const at = hits != 0 ? acceptedOf64(p, hits, accept) : nullptr)
+                return wideHit(from, p, at, ends, counts, sums, lineEnds);
+            // At most one a lane, and this loop runs twice at most.
+            counts = _mm256_sub_epi8(counts, e);
         }
+        addWideCounts(counts, sums, lineEnds);
+        return LineHit{};
+    }
+
+    template <typename Accept>
+    static const char *acceptedOf64(const char *block, std::uint64_t hits, const Accept &accept) {
+        for (; hits != 0; hits &= hits - 1) {
+            const char *const at = block + std::countr_zero(hits);
+            if (accept(at))
+                return at;
+        }
+        return nullptr;
+    }
+
+    // The byte lanes' and the 64-bit lanes' line ends, added to lineEnds.
+    __attribute__((target("avx2"))) static void addWideCounts(__m256i counts, __m256i sums,
+                                                              std::size_t &lineEnds) {
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, _mm256_setzero_si256()));
         const __m128i halves =
             _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
         lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si64(halves) +
-                                             _mm_cvtsi128_si64(_mm_srli_si128(halves, 8))) /
-                    255;
-        return at != nullptr ? BlockHit{p, at} : BlockHit{limit, nullptr};
+                                             _mm_cvtsi128_si64(_mm_srli_si128(halves, 8)));
+    }
+
+    // A byte found at at in the block from block on, whose line-end bits
+    // are ends: the line ends before it are counted, and its line's start is
+    // found after the last of them, or before the block where it has none.
+    __attribute__((target("avx2,popcnt,lzcnt"))) static LineHit
+    wideHit(const char *from, const char *block, const char *at, std::uint64_t ends, __m256i counts,
+            __m256i sums, std::size_t &lineEnds) {
+        addWideCounts(counts, sums, lineEnds);
+        const std::uint64_t before = ends & ((std::uint64_t(1) << (at - block)) - 1);
+        if (before == 0)
+            return lineOf(from, block, at, lineEnds);
+        lineEnds += static_cast<std::size_t>(std::popcount(before));
+        return LineHit{block + (64 - std::countl_zero(before)), at};
     }
 #endif
 

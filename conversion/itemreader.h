@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,10 +113,11 @@ public:
     // in their plain form and stand in the window, as a record's fields most
     // often do: numbers then holds them, valid until the next read. Else it
     // reads nothing and returns false, and the items are read one by one.
-    // Of the numbers only those whose bits are set in wanted (the first
-    // lowest) need be held; count is at most 32.
-    inline bool nextPlainNumbers(std::string_view *numbers, std::size_t count,
-                                 std::uint32_t wanted = UINT32_MAX);
+    // Of the numbers only those whose bits are set in Wanted (the first
+    // lowest) need be held; Count is at most 32. Both are fixed when built,
+    // so that a record's fields are picked from the line's bits unrolled.
+    template <std::size_t Count, std::uint32_t Wanted = UINT32_MAX>
+    bool nextPlainNumbers(std::string_view *numbers);
 
     // Passes over the rest of the current line, and the lines after it, as
     // long as none of them holds a byte of the set; stops at the start of the
@@ -149,8 +151,8 @@ private:
     void readMore();
     inline const char *consumeLineEnd(const char *p);
     inline const char *finishItem(const char *p);
-    inline bool plainNumbersOnLine(const char *p, std::string_view *numbers, std::size_t count,
-                                   std::uint32_t wanted);
+    template <std::size_t Count, std::uint32_t Wanted>
+    bool plainNumbersOnLine(const char *p, std::string_view *numbers);
     bool scanUnusualItem(const char *p, ItemView &item, std::size_t keepText,
                          std::size_t keepNumber);
     Error atEndError() const;
@@ -315,50 +317,55 @@ inline bool ItemReader::skipItems(int count) {
 
 // The common case of nextPlainNumbers(): the numbers on the rest of a short
 // line of digits and spaces, read from the bits of its bytes.
-inline bool ItemReader::plainNumbersOnLine(const char *p, std::string_view *numbers,
-                                           std::size_t count, std::uint32_t wanted) {
+template <std::size_t Count, std::uint32_t Wanted>
+[[gnu::always_inline]] inline bool ItemReader::plainNumbersOnLine(const char *p,
+                                                                  std::string_view *numbers) {
+    static_assert(Count >= 1 && Count <= 32);
     const char *const limit = m_buffer.data() + m_limit;
     // The bytes after the window are readable.
     const bytesearch::ByteKinds kinds = bytesearch::kindsOf32(p);
-    if (kinds.lineEnds != 0) {
-        const std::uint32_t firstEnd = kinds.lineEnds & (~kinds.lineEnds + 1);
-        const std::uint32_t before = firstEnd - 1;
-        const std::uint32_t digits = kinds.digits & before;
-        std::uint32_t starts = digits & ~(digits << 1);
-        std::uint32_t lasts = digits & ~(digits >> 1);
-        if (((digits | kinds.blanks) & before) == before &&
-            (kinds.zeros & starts & digits >> 1) == 0) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (starts == 0)
-                    return false; // the record goes on over the line end
-                if ((wanted >> i & 1) != 0) {
-                    const int first = __builtin_ctz(starts);
-                    numbers[i] = std::string_view(
-                        p + first, static_cast<std::size_t>(__builtin_ctz(lasts) - first + 1));
-                }
-                starts &= starts - 1;
-                lasts &= lasts - 1;
+    const std::uint32_t firstEnd = kinds.lineEnds & (~kinds.lineEnds + 1);
+    const std::uint32_t before = firstEnd - 1;
+    const std::uint32_t digits = kinds.digits & before;
+    std::uint32_t starts = digits & ~(digits << 1);
+    std::uint32_t lasts = digits & ~(digits >> 1);
+    if (firstEnd == 0 || ((digits | kinds.blanks) & before) != before ||
+        (kinds.zeros & starts & digits >> 1) != 0)
+        return false;
+    // A field past the line's last number finds no bits left but the top
+    // one, which no number of a short line has: its view is never used,
+    // since the record goes on over the line end.
+    constexpr std::uint32_t Top = std::uint32_t(1) << 31;
+    for (std::size_t i = 0; i < Count; ++i) {
+        if constexpr (Wanted != 0) {
+            if ((Wanted >> i & 1) != 0) {
+                const int first = std::countr_zero(starts | Top);
+                numbers[i] = std::string_view(
+                    p + first, static_cast<std::size_t>(std::countr_zero(lasts | Top) - first + 1));
             }
-            if (starts != 0) {
-                m_pos += static_cast<std::size_t>(__builtin_ctz(starts));
-            } else if (const char *const end = p + __builtin_ctz(firstEnd); end == limit) {
-                m_pos = m_limit; // the sentinel after the last line
-            } else {
-                m_pos = static_cast<std::size_t>(consumeLineEnd(end) - m_buffer.data());
-            }
-            return true;
         }
+        if (i + 1 == Count && starts == 0)
+            return false;
+        starts &= starts - 1;
+        lasts &= lasts - 1;
     }
-    return false;
+    if (starts != 0) {
+        m_pos += static_cast<std::size_t>(std::countr_zero(starts));
+    } else if (const char *const end = p + std::countr_zero(firstEnd); end == limit) {
+        m_pos = m_limit; // the sentinel after the last line
+    } else {
+        m_pos = static_cast<std::size_t>(consumeLineEnd(end) - m_buffer.data());
+    }
+    return true;
 }
 
-inline bool ItemReader::nextPlainNumbers(std::string_view *numbers, std::size_t count,
-                                         std::uint32_t wanted) {
+template <std::size_t Count, std::uint32_t Wanted>
+[[gnu::always_inline]] inline bool ItemReader::nextPlainNumbers(std::string_view *numbers) {
     if (m_pos == m_limit)
         return false; // refill() first, as a read item by item does
     const char *const limit = m_buffer.data() + m_limit;
     const char *p = m_buffer.data() + m_pos;
-    if (plainNumbersOnLine(p, numbers, count, wanted))
+    if (plainNumbersOnLine<Count, Wanted>(p, numbers))
         return true;
     std::size_t lines = 0;
     for (std::size_t i = 0;;) {
@@ -376,7 +383,7 @@ inline bool ItemReader::nextPlainNumbers(std::string_view *numbers, std::size_t 
             (*start == '0' && end - start > 1))
             return false; // no number, or not in its plain form
         numbers[i] = std::string_view(start, static_cast<std::size_t>(end - start));
-        const bool last = ++i == count;
+        const bool last = ++i == Count;
         if (cls == Comma) {
             ++p;
         } else if (cls == LineEnd) {
@@ -411,16 +418,10 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
             return p == from || set.stops[std::size_t(static_cast<unsigned char>(*p)) << 8 |
                                           static_cast<unsigned char>(p[-1])];
         };
-        if (const bytesearch::BlockHit found =
+        if (const bytesearch::LineHit found =
                 set.bytes.findAcceptedIn(from, limit, m_line, mayHold);
             found.at != nullptr) {
-            const char *line = found.at;
-            while (line > from && classOf(line[-1]) != LineEnd)
-                --line;
-            // No line end stands between the line's start and the byte found.
-            if (line > found.block)
-                m_line += bytesearch::countLineEnds(found.block, line);
-            m_pos = static_cast<std::size_t>(line - data);
+            m_pos = static_cast<std::size_t>(found.line - data);
             return; // this line may hold what the caller looks for
         }
         // The window's lines hold nothing; at the end of the file the last

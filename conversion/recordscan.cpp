@@ -204,7 +204,8 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         // Most records are plain whole numbers on one line, read at once.
         // Of a pad only x, y and the layer count.
         constexpr std::uint32_t padFields = 0b1000'0011;
-        if (board.nextPlainNumbers(fields.data(), pad ? 8 : 2, pad ? padFields : 0b11)) {
+        if (pad ? board.nextPlainNumbers<8, padFields>(fields.data())
+                : board.nextPlainNumbers<2, 0b11>(fields.data())) {
             if ((via || fields[7] == std::string_view("13")) && !emit(fields[0], fields[1]))
                 return finish(ScanOutcome::End::TooManyPoints);
             continue;

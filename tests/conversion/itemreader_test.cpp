@@ -172,7 +172,7 @@ TEST(ItemReader, PlainNumbersReadAtOnceEndWhereItemsWould) {
         ItemReader &r = *reader.value();
         ASSERT_FALSE(r.AtEnd());
         std::string_view numbers[2];
-        ASSERT_EQ(r.nextPlainNumbers(numbers, 2), c.atOnce) << c.bytes;
+        ASSERT_EQ(r.nextPlainNumbers<2>(numbers), c.atOnce) << c.bytes;
         if (!c.atOnce) {
             EXPECT_EQ(r.ReadItem().value().line, 1u) << c.bytes; // nothing was read
             continue;
