@@ -82,13 +82,16 @@ inline std::size_t countLineEnds(const char *from, const char *to) {
 
 // The start of the line that at stands on, not before from, for a search
 // that has counted the line ends before block (at most at): those from block
-// to the line's start are added to lineEnds.
+// to the line's start are added to lineEnds, if the search counts them.
+template <bool CountLines = true>
 inline LineHit lineOf(const char *from, const char *block, const char *at, std::size_t &lineEnds) {
     const char *line = at;
     while (line > from && line[-1] != '\n' && line[-1] != '\r')
         --line;
-    if (line > block)
-        lineEnds += countLineEnds(block, line);
+    if constexpr (CountLines) {
+        if (line > block)
+            lineEnds += countLineEnds(block, line);
+    }
     return LineHit{line, at};
 }
 
@@ -116,8 +119,9 @@ public:
     // counted as countLineEnds() counts them. Without such a byte the found
     // byte is null and every line end before limit is added. One pass over
     // the bytes does both: passing over the lines that hold no keyword is
-    // most of the work on a large board.
-    template <typename Accept>
+    // most of the work on a large board. Without CountLines, lineEnds is
+    // left as it is, and the search costs half as much.
+    template <bool CountLines, typename Accept>
     LineHit findAcceptedIn(const char *p, const char *limit, std::size_t &lineEnds,
                            const Accept &accept) const {
         const char *const from = p;
@@ -128,7 +132,7 @@ public:
         if (m_count <= m_bytes.size()) {
 #if defined(VESK_WIDE_SEARCH)
             if (__builtin_cpu_supports("avx2"))
-                return findAcceptedWide(p, limit, lineEnds, accept);
+                return findAcceptedWide<CountLines>(p, limit, lineEnds, accept);
 #endif
             const __m128i b0 = _mm_set1_epi8(m_bytes[0]);
             const __m128i b1 = _mm_set1_epi8(m_bytes[1]);
@@ -158,15 +162,17 @@ public:
             // (a few MB at most) leaves their low 32 bits enough.
             __m128i sums = zero;
             const auto addEnds = [&](__m128i ends) {
-                sums = _mm_add_epi64(sums, _mm_sad_epu8(ends, zero));
+                if constexpr (CountLines)
+                    sums = _mm_add_epi64(sums, _mm_sad_epu8(ends, zero));
             };
             const auto found = [&](const char *block, const char *at) {
                 const auto half = [](__m128i v) {
                     return static_cast<std::size_t>(
                         static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)));
                 };
-                lineEnds += (half(sums) + half(_mm_srli_si128(sums, 8))) / 255;
-                return at != nullptr ? lineOf(from, block, at, lineEnds) : LineHit{};
+                if constexpr (CountLines)
+                    lineEnds += (half(sums) + half(_mm_srli_si128(sums, 8))) / 255;
+                return at != nullptr ? lineOf<CountLines>(from, block, at, lineEnds) : LineHit{};
             };
             // Two blocks a step, tested at once.
             for (; limit - p >= 32; p += 32) {
@@ -206,8 +212,9 @@ public:
             for (std::ptrdiff_t i = 0; i < size; ++i)
                 hits |= has(p[i]) ? std::uint32_t(1) << i : 0;
             if (const char *const at = accepted(p, hits))
-                return lineOf(from, p, at, lineEnds);
-            lineEnds += countLineEnds(p, p + size);
+                return lineOf<CountLines>(from, p, at, lineEnds);
+            if constexpr (CountLines)
+                lineEnds += countLineEnds(p, p + size);
         }
         return LineHit{};
     }
@@ -229,7 +236,7 @@ private:
     // most four bytes. Line ends are summed in byte lanes, and where a byte
     // is found its line's start is read from the block's line-end bits.
     // Written without lambdas: they would not take the wider instructions.
-    template <typename Accept>
+    template <bool CountLines, typename Accept>
     __attribute__((target("avx2,popcnt,lzcnt"))) LineHit
     findAcceptedWide(const char *p, const char *limit, std::size_t &lineEnds,
                      const Accept &accept) const {
@@ -257,32 +264,31 @@ private:
             const __m256i h1 = _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi8(v1, b0), _mm256_cmpeq_epi8(v1, b1)),
                 _mm256_or_si256(_mm256_cmpeq_epi8(v1, b2), _mm256_cmpeq_epi8(v1, b3)));
-            // All ones at each LF and each CR that no LF follows.
-            const __m256i e0 = _mm256_or_si256(
-                _mm256_cmpeq_epi8(v0, lf),
-                _mm256_andnot_si256(
-                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1)),
-                                      lf),
-                    _mm256_cmpeq_epi8(v0, cr)));
-            const __m256i e1 = _mm256_or_si256(
-                _mm256_cmpeq_epi8(v1, lf),
-                _mm256_andnot_si256(
-                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 33)),
-                                      lf),
-                    _mm256_cmpeq_epi8(v1, cr)));
-            if (!_mm256_testz_si256(h0, h0) || !_mm256_testz_si256(h1, h1)) {
+            __m256i e0 = zero;
+            __m256i e1 = zero;
+            if constexpr (CountLines) {
+                e0 = endsOf(v0, p + 1, lf, cr);
+                e1 = endsOf(v1, p + 33, lf, cr);
+            }
+            if (!_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1))) {
                 hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)) |
                        std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(h1))) << 32;
-                ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
-                       std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1))) << 32;
-                if (const char *const at = acceptedOf64(p, hits, accept))
+                if (const char *const at = acceptedOf64(p, hits, accept)) {
+                    if constexpr (!CountLines)
+                        return lineOf<false>(from, p, at, lineEnds);
+                    ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
+                           std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1)))
+                               << 32;
                     return wideHit(from, p, at, ends, counts, sums, lineEnds);
+                }
             }
-            counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, e0), e1);
-            if (++steps == 127) {
-                sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
-                counts = zero;
-                steps = 0;
+            if constexpr (CountLines) {
+                counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, e0), e1);
+                if (++steps == 127) {
+                    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
+                    counts = zero;
+                    steps = 0;
+                }
             }
         }
         static constexpr std::array<signed char, 64> Firsts = {
@@ -290,13 +296,12 @@ private:
             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
         for (; p < limit; p += 32) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
             __m256i h = _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi8(v, b0), _mm256_cmpeq_epi8(v, b1)),
                 _mm256_or_si256(_mm256_cmpeq_epi8(v, b2), _mm256_cmpeq_epi8(v, b3)));
-            __m256i e = _mm256_or_si256(
-                _mm256_cmpeq_epi8(v, lf),
-                _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
+            __m256i e = zero;
+            if constexpr (CountLines)
+                e = endsOf(v, p + 1, lf, cr);
             if (limit - p < 32) { // the bytes from limit on masked off
                 const __m256i keep = _mm256_loadu_si256(
                     reinterpret_cast<const __m256i *>(Firsts.data() + 32 - (limit - p)));
@@ -304,14 +309,28 @@ private:
                 e = _mm256_and_si256(e, keep);
             }
             hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
-            ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e));
-            if (const char *const at = hits != 0 ? acceptedOf64(p, hits, accept) : nullptr)
+            if (const char *const at = hits != 0 ? acceptedOf64(p, hits, accept) : nullptr) {
+                if constexpr (!CountLines)
+                    return lineOf<false>(from, p, at, lineEnds);
+                ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e));
                 return wideHit(from, p, at, ends, counts, sums, lineEnds);
+            }
             // At most one a lane, and this loop runs twice at most.
             counts = _mm256_sub_epi8(counts, e);
         }
-        addWideCounts(counts, sums, lineEnds);
+        if constexpr (CountLines)
+            addWideCounts(counts, sums, lineEnds);
         return LineHit{};
+    }
+
+    // All ones at each LF and each CR that no LF follows, of the 32 bytes v;
+    // next is where the byte after v's first stands.
+    __attribute__((target("avx2"))) static __m256i endsOf(__m256i v, const char *next, __m256i lf,
+                                                          __m256i cr) {
+        const __m256i nextLf =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(next)), lf);
+        return _mm256_or_si256(_mm256_cmpeq_epi8(v, lf),
+                               _mm256_andnot_si256(nextLf, _mm256_cmpeq_epi8(v, cr)));
     }
 
     template <typename Accept>

@@ -142,6 +142,10 @@ public:
     // where given, is set the moment such a text begins to be read.
     bool quoteOverLines() const { return m_quoteOverLines; }
     void setQuoteAlarm(std::atomic<bool> *alarm) { m_quoteAlarm = alarm; }
+    // Lines are counted unless a caller that has no use for line numbers
+    // turns it off: skipLinesWithout() then costs about half as much, and
+    // line() and the items' lines are not to be relied on.
+    void setLineCounting(bool on) { m_countLines = on; }
 
     struct Opened {}; // lets open() use make_unique with the private state below
     ItemReader(Opened, std::string path, std::ifstream stream, std::uint64_t remaining);
@@ -193,6 +197,7 @@ private:
     std::size_t m_unclosedQuoteLine = 0;
     bool m_quoteOverLines = false;
     std::atomic<bool> *m_quoteAlarm = nullptr;
+    bool m_countLines = true;
     bool m_endsWithLineEnd = false; // the last byte read from the file is a line end
     bool m_eof = false;
     bool m_ctrlZ = false;
@@ -419,7 +424,8 @@ inline void ItemReader::skipLinesWithout(const ByteSet &set) {
                                           static_cast<unsigned char>(p[-1])];
         };
         if (const bytesearch::LineHit found =
-                set.bytes.findAcceptedIn(from, limit, m_line, mayHold);
+                m_countLines ? set.bytes.findAcceptedIn<true>(from, limit, m_line, mayHold)
+                             : set.bytes.findAcceptedIn<false>(from, limit, m_line, mayHold);
             found.at != nullptr) {
             m_pos = static_cast<std::size_t>(found.line - data);
             return; // this line may hold what the caller looks for

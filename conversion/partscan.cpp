@@ -93,6 +93,9 @@ void scanSliceOrFail(const std::string &path, BoardSlice &slice, std::atomic<boo
     slice.points.reserve(bytes / 4);
     slice.list.reserve(bytes / 48);
     reader.value()->setQuoteAlarm(&abandon);
+    // A slice's scan is used only when the board converts; a board that
+    // fails is scanned again in one piece, lines counted, for its message.
+    reader.value()->setLineCounting(false);
     slice.outcome = scanRecords(*reader.value(), slice.points, slice.list, &abandon);
     if (slice.list.count() > 0)
         (void)slice.list.entry(0); // sorts it here, on this thread
@@ -144,21 +147,18 @@ std::size_t slicesToStitch(const std::vector<BoardSlice> &slices) {
     return 0;
 }
 
+// The slices' points and entries, for a board whose scan ended at "ENDPCB".
 ScanOutcome stitch(std::vector<BoardSlice> &slices, std::size_t used, ItemWriter &points,
                    SortedList &list) {
-    std::size_t lineBase = 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < used; ++i) {
         BoardSlice &slice = slices[i];
         points.writeRaw(slice.points.bytes());
         count += slice.outcome.count;
         list.adopt(std::move(slice.list));
-        if (i + 1 < used)
-            lineBase += slice.outcome.lines;
     }
     ScanOutcome outcome = std::move(slices[used - 1].outcome);
     outcome.count = count;
-    outcome.shiftLines(lineBase);
     return outcome;
 }
 
@@ -177,7 +177,8 @@ ScanOutcome scanBoard(ItemReader &board, ItemWriter &points, SortedList &list) {
                 slices[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
             }
             scanSlices(path, slices);
-            if (const std::size_t used = slicesToStitch(slices); used > 0)
+            if (const std::size_t used = slicesToStitch(slices);
+                used > 0 && slices[used - 1].outcome.end == ScanOutcome::End::AtEndRecord)
                 return stitch(slices, used, points, list);
         }
     }

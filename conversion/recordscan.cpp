@@ -119,12 +119,6 @@ std::string describe(const ItemView &item) {
            (item.cut || item.text.size() > Shown ? "..." : "");
 }
 
-void ScanOutcome::shiftLines(std::size_t by) {
-    errorLine += by;
-    if (recordLine > 0)
-        recordLine += by;
-}
-
 Status checkHeader(ItemReader &board) {
     // Only as much of the first item is read as tells it from the header,
     // and shows it in the message.
@@ -157,7 +151,6 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
     };
     const auto finish = [&](ScanOutcome::End end) {
         outcome.end = end;
-        outcome.lines = board.line() - 1;
         outcome.ctrlZ = board.endedByCtrlZ();
         outcome.inQuote = board.unclosedQuoteLine() != 0;
         // A board that ends too soon names the line where it ends: where an

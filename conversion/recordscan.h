@@ -12,12 +12,11 @@
 namespace vesk {
 
 // How a scan of the records ended, with line numbers counted from the start
-// of what the scan read.
+// of what the scan read (where its reader counts lines).
 struct ScanOutcome {
     enum class End { AtEndRecord, AtFileEnd, InsideRecord, NotANumber, TooManyPoints, Abandoned };
     End end = End::AtFileEnd;
     std::size_t count = 0;
-    std::size_t lines = 0;      // line ends passed
     std::size_t errorLine = 0;  // where the scan stopped, for the errors
     std::size_t recordLine = 0; // where the record it stopped in begins
     const char *record = "";
@@ -25,9 +24,6 @@ struct ScanOutcome {
     std::string found;
     bool ctrlZ = false;
     bool inQuote = false; // the scan ended inside a quoted text that never closed
-
-    // Moves the line numbers on by lines, for a scan that began there.
-    void shiftLines(std::size_t lines);
 };
 
 // What stood where a record wanted a coordinate, for a message: at most 40
