@@ -107,6 +107,10 @@ public:
         }
         return set;
     }
+    // The two capital letters of the next line when they are all it holds,
+    // as a keyword alone on its line most often stands; the reader then
+    // stands on the line after it. Else empty, and nothing is read.
+    inline std::string_view nextTwoLetterLine();
     // Passes over count items; false when the file ends first.
     inline bool skipItems(int count);
     // Reads the next count items at once when all of them are whole numbers
@@ -290,6 +294,17 @@ inline bool ItemReader::nextItem(ItemView &item, std::size_t keepText, std::size
         }
     }
     return scanUnusualItem(start, item, keepText, keepNumber);
+}
+
+inline std::string_view ItemReader::nextTwoLetterLine() {
+    const char *const base = m_buffer.data();
+    const char *const p = base + m_pos;
+    // The window ends with a line end, and readable bytes follow it.
+    if (m_pos == m_limit || !isUpper(p[0]) || !isUpper(p[1]) || classOf(p[2]) != LineEnd)
+        return {};
+    m_pos =
+        p + 2 == base + m_limit ? m_limit : static_cast<std::size_t>(consumeLineEnd(p + 2) - base);
+    return {p, 2};
 }
 
 inline bool ItemReader::skipItems(int count) {

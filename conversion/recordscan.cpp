@@ -170,18 +170,22 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
     std::array<std::string_view, 8> fields;
     for (;;) {
         board.skipLinesWithout(keywordLines);
-        if (!board.nextItem(item, Compared, Compared))
-            return finish(ScanOutcome::End::AtFileEnd);
-        if (item.kind != ItemKind::Text || item.text.size() > 6)
-            continue;
-        const std::string_view keyword = item.text;
-        if (keyword.size() != 2) {
-            if (isText(keyword, "ENDPCB"))
+        std::size_t keywordLine = board.line();
+        std::string_view keyword = board.nextTwoLetterLine();
+        if (keyword.empty()) {
+            if (!board.nextItem(item, Compared, Compared))
+                return finish(ScanOutcome::End::AtFileEnd);
+            if (item.kind != ItemKind::Text || item.text.size() > 6)
+                continue;
+            if (isText(item.text, "ENDPCB"))
                 return finish(ScanOutcome::End::AtEndRecord);
-            continue;
+            keyword = item.text;
+            keywordLine = item.line;
         }
-        const bool pad = keyword[1] == 'P' && (keyword[0] == 'C' || keyword[0] == 'F');
-        const bool via = keyword[1] == 'V' && (keyword[0] == 'C' || keyword[0] == 'F');
+        if (keyword.size() != 2 || (keyword[0] != 'C' && keyword[0] != 'F'))
+            continue;
+        const bool pad = keyword[1] == 'P';
+        const bool via = keyword[1] == 'V';
         if (!pad && !via)
             continue;
         // Looked at once a record, before it can cost memory.
@@ -193,7 +197,7 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
         }
         outcome.record =
             pad ? (keyword[0] == 'C' ? "CP" : "FP") : (keyword[0] == 'C' ? "CV" : "FV");
-        outcome.recordLine = item.line;
+        outcome.recordLine = keywordLine;
         // Most records are plain whole numbers on one line, read at once.
         // Of a pad only x, y and the layer count.
         constexpr std::uint32_t padFields = 0b1000'0011;
