@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace vesk {
 
@@ -56,6 +57,29 @@ ItemWriter::~ItemWriter() {
     abandon();
 }
 
+void ItemWriter::writeInBackground(std::vector<Block> blocks) {
+    waitForBackground();
+    flush();
+    m_background = std::move(blocks);
+    const auto writeAll = [this] {
+        for (const Block &block : m_background)
+            writeToStream(std::string_view(block.bytes.data(), block.size));
+    };
+    try {
+        m_backgroundThread = std::thread(writeAll);
+    } catch (const std::system_error &) {
+        writeAll();
+        m_background.clear();
+    }
+}
+
+void ItemWriter::waitForBackground() noexcept {
+    if (m_backgroundThread.joinable()) {
+        m_backgroundThread.join();
+        m_background.clear();
+    }
+}
+
 void ItemWriter::WriteItems(std::initializer_list<ItemValue> values) {
     for (const ItemValue &value : values) {
         if (const auto *number = std::get_if<NumberValue>(&value); number != nullptr) {
@@ -71,31 +95,26 @@ void ItemWriter::WriteItems(std::initializer_list<ItemValue> values) {
 }
 
 void ItemWriter::flush() {
-    if (m_used == 0 || m_failed) {
-        m_used = 0;
-        return;
-    }
-    errno = 0;
-    m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_used));
-    m_written += m_used;
-    if (!m_stream) {
-        m_failed = true;
-        m_reason = lastSystemReason();
-    }
+    waitForBackground();
+    writeToStream(std::string_view(m_buffer.data(), m_used));
     m_used = 0;
 }
 
 // Large blocks go to the file at once rather than through the buffer.
 void ItemWriter::writeThrough(std::string_view bytes) {
     flush();
-    if (m_failed)
+    writeToStream(bytes);
+}
+
+void ItemWriter::writeToStream(std::string_view bytes) {
+    if (bytes.empty() || m_failed)
         return;
     errno = 0;
     m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     m_written += bytes.size();
     if (!m_stream) {
         m_failed = true;
-        m_reason = lastSystemReason();
+        m_reason = lastSystemReason(); // before anything else can change errno
     }
 }
 
@@ -162,6 +181,7 @@ Status ItemWriter::commit() {
 }
 
 void ItemWriter::abandon() noexcept {
+    waitForBackground();
     if (!m_open)
         return;
     m_open = false;
@@ -173,6 +193,7 @@ void ItemWriter::abandon() noexcept {
 }
 
 void ItemWriter::placed() noexcept {
+    waitForBackground();
     m_open = false;
     m_removedOnSignal.release();
 }

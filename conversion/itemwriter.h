@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vesk {
@@ -42,6 +43,17 @@ public:
         writeBytes(bytes);
     }
 
+    // Bytes gathered elsewhere, handed over whole.
+    struct Block {
+        ByteBuffer bytes;
+        std::size_t size = 0;
+    };
+    // Writes the blocks after what was written so far, on a thread of the
+    // writer's own, while the caller goes on with other work; whatever the
+    // writer is asked next waits for that thread first. Where no thread can
+    // start they are written at once.
+    void writeInBackground(std::vector<Block> blocks);
+
     Status commit();
     void abandon() noexcept;
     // The first half of commit(): everything written is in the temporary
@@ -70,6 +82,8 @@ public:
 private:
     void flush() override;
     void writeThrough(std::string_view bytes);
+    void writeToStream(std::string_view bytes);
+    void waitForBackground() noexcept;
 
     std::string m_path;
     std::filesystem::path m_target;
@@ -80,7 +94,9 @@ private:
     std::string m_reason;
     bool m_failed = false;
     bool m_open = true;
-    bool m_finished = false; // written and closed, not yet in place
+    bool m_finished = false;         // written and closed, not yet in place
+    std::vector<Block> m_background; // what the thread below writes
+    std::thread m_backgroundThread;
 };
 
 } // namespace vesk

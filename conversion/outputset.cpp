@@ -2,6 +2,7 @@
 
 #include "base/nativepath.h"
 #include "conversion/outputnames.h"
+#include "conversion/workerthreads.h"
 #include "platform/system/endingsignals.h"
 #include "platform/system/filesync.h"
 
@@ -205,11 +206,14 @@ Status OutputSet::commit(const std::vector<ItemWriter *> &writers,
     if (writers.empty())
         return {};
     // The flushes may take a while on a slow disk; a signal meanwhile still
-    // ends the run at once, with the old set untouched.
-    for (ItemWriter *writer : writers) {
-        if (Status finished = writer->finishWriting(); !finished) {
+    // ends the run at once, with the old set untouched. Each waits for the
+    // disk on a thread of its own.
+    std::vector<Status> finished(writers.size());
+    runOnThreads(writers.size(), [&](std::size_t i) { finished[i] = writers[i]->finishWriting(); });
+    for (Status &writing : finished) {
+        if (!writing) {
             abandonAll();
-            return finished;
+            return writing;
         }
     }
     // From here an ending signal waits until the set is whole, old or new.
@@ -278,10 +282,13 @@ Status OutputSet::commit(const std::vector<ItemWriter *> &writers,
     std::error_code ec;
     fs::remove(journal, ec);
     const Status synced = syncDirectory(directory);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Removing an old file gives back its pages, which takes a while for a
+    // large one: they go at once.
+    runOnThreads(entries.size(), [&](std::size_t i) {
+        std::error_code ignored;
         if (entries[i].hadOld)
-            fs::remove(backupNameFor(entries[i].target, i), ec);
-    }
+            fs::remove(backupNameFor(entries[i].target, i), ignored);
+    });
     if (!synced)
         return Error{ErrorKind::WriteFailed,
                      first.path() + ": cannot be flushed to disk: " + synced.error().message};

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -26,7 +27,7 @@ class SlicePoints final : public BufferedOutput {
 public:
     SlicePoints() : BufferedOutput(0) {}
     SlicePoints(SlicePoints &&) = default;
-    std::string_view bytes() const { return {m_buffer.data(), m_used}; }
+    ItemWriter::Block take() { return {std::move(m_buffer), std::exchange(m_used, 0)}; }
     // Room enough for about n bytes, so that the buffer need not be copied
     // as it grows.
     void reserve(std::size_t n) { m_buffer.grow(n, m_used); }
@@ -148,15 +149,20 @@ std::size_t slicesToStitch(const std::vector<BoardSlice> &slices) {
 }
 
 // The slices' points and entries, for a board whose scan ended at "ENDPCB".
+// The point file is written on a thread of its own while the entries are
+// sorted and written.
 ScanOutcome stitch(std::vector<BoardSlice> &slices, std::size_t used, ItemWriter &points,
                    SortedList &list) {
     std::size_t count = 0;
+    std::vector<ItemWriter::Block> blocks;
+    blocks.reserve(used);
     for (std::size_t i = 0; i < used; ++i) {
         BoardSlice &slice = slices[i];
-        points.writeRaw(slice.points.bytes());
+        blocks.push_back(slice.points.take());
         count += slice.outcome.count;
         list.adopt(std::move(slice.list));
     }
+    points.writeInBackground(std::move(blocks));
     ScanOutcome outcome = std::move(slices[used - 1].outcome);
     outcome.count = count;
     return outcome;
