@@ -12,7 +12,9 @@ namespace vesk {
 
 namespace {
 
-constexpr std::size_t ChunkSize = std::size_t(1) << 20;
+// Read at once, then scanned while it is still in the core's own cache: a
+// larger chunk is read no faster, and is scanned from farther away.
+constexpr std::size_t ChunkSize = std::size_t(1) << 18;
 constexpr char CtrlZ = 26;
 
 } // namespace

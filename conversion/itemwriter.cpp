@@ -61,9 +61,17 @@ void ItemWriter::writeInBackground(std::vector<Block> blocks) {
     waitForBackground();
     flush();
     m_background = std::move(blocks);
+    // Each block is given back as soon as it is written, so that the file's
+    // pages can take its memory rather than memory never touched before.
     const auto writeAll = [this] {
-        for (const Block &block : m_background)
+        for (Block &block : m_background) {
             writeToStream(std::string_view(block.bytes.data(), block.size));
+            block.bytes = ByteBuffer();
+        }
+        // Nothing more is written after these blocks as a rule: the disk
+        // may take them while the caller writes its other files.
+        if (!m_failed)
+            startWritingToDisk(m_temporary);
     };
     try {
         m_backgroundThread = std::thread(writeAll);

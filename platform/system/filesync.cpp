@@ -35,6 +35,8 @@ Status syncFile(const std::filesystem::path &file) {
     return {};
 }
 
+void startWritingToDisk(const std::filesystem::path &) noexcept {}
+
 // NTFS journals its directory entries itself; a directory cannot be flushed
 // through a plain handle.
 Status syncDirectory(const std::filesystem::path &) {
@@ -65,6 +67,18 @@ Status syncFile(const std::filesystem::path &file) {
     if (const int code = syncOpened(fd); code != 0)
         return failure(code);
     return {};
+}
+
+void startWritingToDisk(const std::filesystem::path &file) noexcept {
+#if defined(__linux__)
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    close(fd);
+#else
+    (void)file;
+#endif
 }
 
 Status syncDirectory(const std::filesystem::path &directory) {

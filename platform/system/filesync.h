@@ -11,6 +11,11 @@ namespace vesk {
 // the reason alone; the caller names the file.
 Status syncFile(const std::filesystem::path &file);
 
+// Asks the system to start writing a file's content to the disk now, so
+// that a syncFile() later has less to wait for. Only a hint: where the
+// system has no such request, or it fails, nothing happens.
+void startWritingToDisk(const std::filesystem::path &file) noexcept;
+
 // Puts a directory's entries (renames, new and removed names) on the disk.
 // Where the system keeps no separate directory data to flush, this succeeds.
 Status syncDirectory(const std::filesystem::path &directory);
