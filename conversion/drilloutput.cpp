@@ -71,17 +71,51 @@ private:
     bool m_failed = false;
 };
 
-void writeEntry(std::string_view entry, BufferedOutput &sorted, BufferedOutput &final) {
-    sorted.wrote(writeSortedLine(sorted.room(sortedLineSize(entry)), entry));
-    final.wrote(writeFinalLines(final.room(finalLinesSize(entry)), entry));
-}
+// Writes entries' lines to the sorted and the final output. Short entries
+// go through pointers of its own, into blocks of room asked for at a time,
+// not a line at a time; settle() tells the outputs where the lines end.
+class EntryWriter {
+public:
+    EntryWriter(BufferedOutput &sorted, BufferedOutput &final)
+        : m_sorted(&sorted), m_final(&final) {}
 
-// Inlined into the merge, which keeps the hot loop free of calls.
-[[gnu::always_inline]] inline void writeEntry(ShortEntry entry, BufferedOutput &sorted,
-                                              BufferedOutput &final) {
-    sorted.wrote(writeSortedLine(sorted.room(ShortSortedRoom), entry));
-    final.wrote(writeFinalLines(final.room(ShortFinalRoom), entry));
-}
+    void write(ShortEntry entry) {
+        if (m_sortedAt >= m_sortedLimit || m_finalAt >= m_finalLimit) [[unlikely]]
+            takeRoom();
+        m_sortedAt = writeSortedLine(m_sortedAt, entry);
+        m_finalAt = writeFinalLines(m_finalAt, entry);
+    }
+    void write(std::string_view entry) {
+        settle();
+        m_sorted->wrote(writeSortedLine(m_sorted->room(sortedLineSize(entry)), entry));
+        m_final->wrote(writeFinalLines(m_final->room(finalLinesSize(entry)), entry));
+    }
+    void settle() {
+        if (m_sortedAt != nullptr) {
+            m_sorted->wrote(m_sortedAt);
+            m_final->wrote(m_finalAt);
+        }
+        m_sortedAt = m_sortedLimit = m_finalAt = m_finalLimit = nullptr;
+    }
+
+private:
+    static constexpr std::size_t Block = std::size_t(1) << 14;
+
+    void takeRoom() {
+        settle();
+        m_sortedAt = m_sorted->room(Block);
+        m_sortedLimit = m_sortedAt + (Block - ShortSortedRoom);
+        m_finalAt = m_final->room(Block);
+        m_finalLimit = m_finalAt + (Block - ShortFinalRoom);
+    }
+
+    BufferedOutput *m_sorted;
+    BufferedOutput *m_final;
+    char *m_sortedAt = nullptr;
+    char *m_sortedLimit = nullptr;
+    char *m_finalAt = nullptr;
+    char *m_finalLimit = nullptr;
+};
 
 // Each piece of the order is written straight to its place in the files, on
 // a thread of its own. A first round measures the pieces, so that every place
@@ -96,10 +130,13 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
     std::vector<PieceSize> sizes(threads);
     std::vector<std::unique_ptr<RegionWriter>> sortedRegions(threads);
     std::vector<std::unique_ptr<RegionWriter>> finalRegions(threads);
+    std::vector<EntryWriter> writers;
+    writers.reserve(threads);
     Status opening;
     const auto measure = [&](std::size_t piece, const auto &entry) {
-        sizes[piece].sorted += sortedLineSize(entry);
-        sizes[piece].final += finalLinesSize(entry);
+        PieceSize &size = sizes[piece];
+        size.sorted += sortedLineSize(entry);
+        size.final += finalLinesSize(entry);
     };
     const auto ready = [&](std::size_t pieces) {
         for (std::size_t piece = 0; piece < pieces && opening.ok(); ++piece) {
@@ -112,16 +149,18 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
             else {
                 sortedRegions[piece] = std::move(sortedRegion).value();
                 finalRegions[piece] = std::move(finalRegion).value();
+                writers.emplace_back(*sortedRegions[piece], *finalRegions[piece]);
             }
         }
         return opening.ok();
     };
     const std::size_t pieces = list.forEachInOrderInPieces(
-        threads, measure, ready, [&](std::size_t piece, const auto &entry) {
-            writeEntry(entry, *sortedRegions[piece], *finalRegions[piece]);
-        });
+        threads, measure, ready,
+        [&](std::size_t piece, const auto &entry) { writers[piece].write(entry); });
     if (!opening)
         return opening;
+    for (EntryWriter &writer : writers)
+        writer.settle();
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         for (RegionWriter *region : {sortedRegions[piece].get(), finalRegions[piece].get()}) {
             if (Status finished = region->finish(); !finished)
@@ -190,7 +229,9 @@ Status DrillOutputs::writeSortedEntries(SortedList &list) {
     ItemWriter &drill = *m_outputs[m_sortedAt + 1].writer;
     if (list.count() >= InPiecesFrom)
         return writeInPieces(list, sorted, drill);
-    list.forEachInOrder([&](const auto &entry) { writeEntry(entry, sorted, drill); });
+    EntryWriter writer(sorted, drill);
+    list.forEachInOrder([&](const auto &entry) { writer.write(entry); });
+    writer.settle();
     return {};
 }
 

@@ -26,9 +26,12 @@ void storeBigEndian(char *bytes, std::uint64_t word) {
     std::memcpy(bytes, &word, 8);
 }
 
-// Lists this long are first cut by their first two bytes, so that the
-// radix passes that follow run on pieces that stay in the cache.
+// Lists this long are first cut by their first TopBits bits, so that the
+// radix passes that follow run on pieces that stay in the cache: the first
+// byte, and the top bit of the next, which digits, blanks and signs share,
+// leaving the 55 bits below to five passes of 11.
 constexpr std::size_t CutFrom = 65536;
+constexpr int TopBits = 9;
 
 // Radix digits of 11 bits from so many keys on, of 8 below.
 constexpr std::size_t WideDigitsFrom = 4096;
@@ -157,9 +160,10 @@ void SortedList::clear() {
 // (all of them when that is 64 or more), stable: a least-significant-digit
 // first radix sort through spare, passing over the digits all keys share.
 // The digits are fixed at compile time so that the counting of all of them
-// in one pass is unrolled. Fewer than 2^32 keys.
+// in one pass is unrolled. Fewer than 2^32 keys; the sorted ones end in keys
+// or in spare, whichever is returned.
 template <int Bits, int Digits>
-void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n) {
+SortedList::Key *SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n) {
     constexpr std::size_t Buckets = std::size_t(1) << Bits;
     constexpr std::uint64_t Mask = Buckets - 1;
     std::array<std::array<std::uint32_t, Buckets>, Digits> counts{};
@@ -181,17 +185,16 @@ void SortedList::radixSortByHigh(Key *keys, Key *spare, std::size_t n) {
             to[count[(from[i].high >> (Bits * d)) & Mask]++] = from[i];
         std::swap(from, to);
     }
-    if (from != keys)
-        std::copy(from, from + n, keys);
+    return from;
 }
 
 // The radix sort for n keys by their lowest Bits bits: wide digits, so fewer
 // passes, where there are keys enough to pay for their tables.
-template <int Bits> void SortedList::radixSortLowest(Key *keys, Key *spare, std::size_t n) {
+template <int Bits>
+SortedList::Key *SortedList::radixSortLowest(Key *keys, Key *spare, std::size_t n) {
     if (n >= WideDigitsFrom)
-        radixSortByHigh<11, (Bits + 10) / 11>(keys, spare, n);
-    else
-        radixSortByHigh<8, (Bits + 7) / 8>(keys, spare, n);
+        return radixSortByHigh<11, (Bits + 10) / 11>(keys, spare, n);
+    return radixSortByHigh<8, (Bits + 7) / 8>(keys, spare, n);
 }
 
 // A radix sort over the keys' first eight bytes, then a comparison sort
@@ -211,37 +214,41 @@ void SortedList::sort() {
         return;
     }
     const auto spare = std::make_unique_for_overwrite<Key[]>(n);
+    Key *const keys = m_keys.data();
     if (n < CutFrom) {
-        radixSortLowest<64>(m_keys.data(), spare.get(), n);
+        if (const Key *sorted = radixSortLowest<64>(keys, spare.get(), n); sorted != keys)
+            std::copy(sorted, sorted + n, keys);
     } else {
-        // One stable pass by the first two bytes into spare, then each piece
-        // by the other six, back in place.
-        std::vector<std::size_t> starts(65537, 0);
+        // One stable pass by the first TopBits bits into spare, then each
+        // piece by the others, back in place.
+        constexpr int RestBits = 64 - TopBits;
+        std::vector<std::size_t> starts((std::size_t(1) << TopBits) + 1, 0);
         for (const Key &key : m_keys)
-            ++starts[(key.high >> 48) + 1];
+            ++starts[(key.high >> RestBits) + 1];
         for (std::size_t i = 1; i < starts.size(); ++i)
             starts[i] += starts[i - 1];
         std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
         for (const Key &key : m_keys)
-            spare[next[key.high >> 48]++] = key;
+            spare[next[key.high >> RestBits]++] = key;
         for (std::size_t piece = 0; piece + 1 < starts.size(); ++piece) {
             const std::size_t size = starts[piece + 1] - starts[piece];
-            if (size == 0)
-                continue;
-            Key *const sorted = spare.get() + starts[piece];
+            Key *const in = spare.get() + starts[piece];
+            Key *const out = keys + starts[piece];
+            const Key *sorted = in;
             if (size < 64) {
                 // Too few for the radix passes' tables: inserted, stable.
                 for (std::size_t k = 1; k < size; ++k) {
-                    const Key moving = sorted[k];
+                    const Key moving = in[k];
                     std::size_t at = k;
-                    for (; at > 0 && moving.high < sorted[at - 1].high; --at)
-                        sorted[at] = sorted[at - 1];
-                    sorted[at] = moving;
+                    for (; at > 0 && moving.high < in[at - 1].high; --at)
+                        in[at] = in[at - 1];
+                    in[at] = moving;
                 }
             } else {
-                radixSortLowest<48>(sorted, m_keys.data() + starts[piece], size);
+                sorted = radixSortLowest<RestBits>(in, out, size);
             }
-            std::copy(sorted, sorted + size, m_keys.data() + starts[piece]);
+            if (sorted != out)
+                std::copy(sorted, sorted + size, out);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "conversion/workerthreads.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -93,8 +94,8 @@ private:
     bool addAny(std::string_view entry);
     bool addLong(std::string_view entry);
     template <int Bits, int Digits>
-    static void radixSortByHigh(Key *keys, Key *spare, std::size_t n);
-    template <int Bits> static void radixSortLowest(Key *keys, Key *spare, std::size_t n);
+    static Key *radixSortByHigh(Key *keys, Key *spare, std::size_t n);
+    template <int Bits> static Key *radixSortLowest(Key *keys, Key *spare, std::size_t n);
     void sort();
     template <typename Before> void sortRuns(Before before);
     void sortAll();
@@ -104,7 +105,9 @@ private:
     template <typename Visit>
     static void merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                       const std::vector<std::size_t> &end, Visit visit);
-    // The same for lists of short keys only, compared as words.
+    // The same for up to MaxShortMerge lists of short keys only, compared as
+    // words.
+    static constexpr std::size_t MaxShortMerge = 64;
     template <typename Visit>
     static void mergeShort(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                            const std::vector<std::size_t> &end, Visit visit);
@@ -183,33 +186,37 @@ void SortedList::mergeShort(const std::vector<SortedList *> &lists, std::vector<
         return;
     }
     // A tree of losers over the lists' heads, as in merge(); a list run out
-    // shows a head no short key has, above every other.
+    // shows a head no short key has, above every other. The tree lives on
+    // the stack, where the lines written cannot alias it.
     constexpr Key RunOut{~std::uint64_t(0), ~std::uint64_t(0)};
     const std::size_t k = lists.size();
     std::size_t leaves = 1;
     while (leaves < k)
         leaves *= 2;
-    std::vector<Key> heads(leaves, RunOut);
-    std::vector<const Key *> at(leaves);
-    std::vector<const Key *> stop(leaves);
-    for (std::size_t i = 0; i < k; ++i) {
-        at[i] = lists[i]->m_keys.data() + next[i];
-        stop[i] = lists[i]->m_keys.data() + end[i];
-        if (at[i] < stop[i])
-            heads[i] = *at[i];
+    std::array<Key, MaxShortMerge> heads;
+    std::array<const Key *, MaxShortMerge> at;
+    std::array<const Key *, MaxShortMerge> stop;
+    std::array<std::uint32_t, 2 * MaxShortMerge> winners;
+    std::array<std::uint32_t, MaxShortMerge> losers;
+    for (std::size_t i = 0; i < leaves; ++i) {
+        heads[i] = RunOut;
+        at[i] = stop[i] = nullptr;
+        if (i < k) {
+            at[i] = lists[i]->m_keys.data() + next[i];
+            stop[i] = lists[i]->m_keys.data() + end[i];
+            if (at[i] < stop[i])
+                heads[i] = *at[i];
+        }
+        winners[leaves + i] = static_cast<std::uint32_t>(i);
     }
-    std::vector<std::size_t> winners(2 * leaves);
-    std::vector<std::size_t> losers(leaves);
-    for (std::size_t i = 0; i < leaves; ++i)
-        winners[leaves + i] = i;
     for (std::size_t node = leaves; node-- > 1;) {
-        const std::size_t a = winners[2 * node];
-        const std::size_t b = winners[2 * node + 1];
+        const std::uint32_t a = winners[2 * node];
+        const std::uint32_t b = winners[2 * node + 1];
         const bool bWins = before(heads[b], heads[a]);
         winners[node] = bWins ? b : a;
         losers[node] = bWins ? a : b;
     }
-    std::size_t winner = winners[1];
+    std::uint32_t winner = winners[1];
     for (;;) {
         const Key head = heads[winner];
         if (head.low == RunOut.low)
@@ -227,7 +234,8 @@ void SortedList::mergeShort(const std::vector<SortedList *> &lists, std::vector<
 template <typename Visit>
 void SortedList::merge(const std::vector<SortedList *> &lists, std::vector<std::size_t> next,
                        const std::vector<std::size_t> &end, Visit visit) {
-    if (std::none_of(lists.begin(), lists.end(),
+    if (lists.size() <= MaxShortMerge &&
+        std::none_of(lists.begin(), lists.end(),
                      [](const SortedList *list) { return list->hasLong(); })) {
         if constexpr (std::is_invocable_v<Visit &, const ShortEntry &>) {
             mergeShort(lists, std::move(next), end, visit);
@@ -354,8 +362,9 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
     eachPiece([&](std::size_t k) {
         char scratch[16];
         for (std::size_t i = 0; i < lists.size(); ++i) {
-            for (std::size_t at = bounds[k][i]; at < bounds[k + 1][i]; ++at)
-                lists[i]->visitKey(lists[i]->m_keys[at], scratch, measure, k);
+            const Key *const keys = lists[i]->m_keys.data();
+            for (const Key *key = keys + bounds[k][i]; key != keys + bounds[k + 1][i]; ++key)
+                lists[i]->visitKey(*key, scratch, measure, k);
         }
     });
     if (!ready(count))
