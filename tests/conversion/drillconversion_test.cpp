@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -272,8 +274,11 @@ TEST(WrittenForm, SizesAreWhatTheWritersWrite) {
     }
     // A short entry is written from its words, with stores that run past its
     // lines: the lines and sizes are the same, whatever stood in the buffer.
-    for (const std::string_view entry : {"1200  3400 ", "0 -5 ", "-7  0 ", "-1234567  -890 ",
-                                         "1 2 ", "123456789 1234 ", "12345678901234 "}) {
+    // Held as strings, so that g++ 12 for Windows does not take the plain
+    // writer's copies for overflows, as it does with the literals inlined.
+    for (const std::string &entry :
+         std::vector<std::string>{"1200  3400 ", "0 -5 ", "-7  0 ", "-1234567  -890 ", "1 2 ",
+                                  "123456789 1234 ", "12345678901234 "}) {
         ShortEntry shortEntry;
         ASSERT_TRUE(ShortEntry::from(entry, shortEntry)) << entry;
         char plain[128];
