@@ -259,26 +259,33 @@ void SortedList::sort() {
 }
 
 // Sorts each run of keys with equal first eight bytes by before; a list of
-// short keys only needs no more than their other eight for that.
+// short keys only needs no more than their other eight for that. One look
+// at each key finds the few out of place, each inserted back into its run;
+// a run long enough to make that slow is sorted whole instead.
 template <typename Before> void SortedList::sortRuns(Before before) {
     Key *const keys = m_keys.data();
     const std::size_t n = m_keys.size();
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        while (j < n && keys[j].high == keys[i].high)
-            ++j;
-        if (j - i > 32) {
-            std::sort(keys + i, keys + j, before);
-        } else {
-            for (std::size_t k = i + 1; k < j; ++k) {
-                const Key moving = keys[k];
-                std::size_t at = k;
-                for (; at > i && before(moving, keys[at - 1]); --at)
-                    keys[at] = keys[at - 1];
-                keys[at] = moving;
-            }
+    std::size_t run = 0; // where the run of the key before began
+    for (std::size_t i = 1; i < n; ++i) {
+        if (keys[i].high != keys[i - 1].high) {
+            run = i;
+            continue;
         }
-        i = j;
+        if (!before(keys[i], keys[i - 1]))
+            continue;
+        if (i - run >= 32) {
+            std::size_t end = i + 1;
+            while (end < n && keys[end].high == keys[run].high)
+                ++end;
+            std::sort(keys + run, keys + end, before);
+            i = end - 1;
+            continue;
+        }
+        const Key moving = keys[i];
+        std::size_t at = i;
+        for (; at > run && before(moving, keys[at - 1]); --at)
+            keys[at] = keys[at - 1];
+        keys[at] = moving;
     }
 }
 

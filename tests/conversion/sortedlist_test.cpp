@@ -170,6 +170,26 @@ TEST(SortedList, LongListsKeepThePlainOrder) {
     EXPECT_EQ(inOrder(list), plainlySorted(entries));
 }
 
+// Entries that share their first eight bytes are put in order by the rest:
+// runs of a few out of place and runs too long to insert one by one, with
+// and without long entries in the list.
+TEST(SortedList, EntriesSharingTheirStartKeepThePlainOrder) {
+    for (const bool withLong : {false, true}) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < 400; ++i) {
+            entries.push_back("1234567 " + std::to_string(999 - i % 200));
+            if (i % 3 == 0)
+                entries.push_back("7654321 " + std::to_string(i % 7));
+            if (withLong && i % 50 == 0)
+                entries.push_back("1234567 " + std::to_string(i) + " and a longer tail");
+        }
+        SortedList list;
+        for (const std::string &entry : entries)
+            list.add(entry);
+        EXPECT_EQ(inOrder(list), plainlySorted(entries)) << (withLong ? "with" : "without");
+    }
+}
+
 TEST(SortedList, ListGivenAwayByAdoptTakesNewEntries) {
     SortedList taker;
     SortedList given;
