@@ -26,15 +26,108 @@ void storeBigEndian(char *bytes, std::uint64_t word) {
     std::memcpy(bytes, &word, 8);
 }
 
-// Lists this long are first cut by their first TopBits bits, so that the
-// radix passes that follow run on pieces that stay in the cache: the first
-// byte, and the top bit of the next, which digits, blanks and signs share,
-// leaving the 55 bits below to five passes of 11.
+// Lists this long are first cut by their first bytes, so that the radix
+// passes that follow run on pieces that stay in the cache.
 constexpr std::size_t CutFrom = 65536;
-constexpr int TopBits = 9;
 
 // Radix digits of 11 bits from so many keys on, of 8 below.
 constexpr std::size_t WideDigitsFrom = 4096;
+
+// The bytes of a point's entry in their order: the zeros after the end, the
+// blank, the sign, the point and the digits.
+constexpr char RankedBytes[] = {'\0', ' ', '-', '.', '0', '1', '2',
+                                '3',  '4', '5', '6', '7', '8', '9'};
+constexpr unsigned Ranks = sizeof RankedBytes;
+constexpr std::uint8_t Unranked = 0;
+
+// Two bytes of a key (big-endian) made one radix digit of 1 to 14 x 14 in
+// the same order, or Unranked: a key of ranked bytes is sorted in four passes
+// over its first eight bytes instead of six of 11 bits.
+struct PairRanks {
+    std::array<std::uint8_t, 65536> of{};
+};
+constexpr PairRanks rankPairs() {
+    PairRanks ranks;
+    for (unsigned first = 0; first < Ranks; ++first) {
+        for (unsigned second = 0; second < Ranks; ++second) {
+            const unsigned pair = unsigned(static_cast<unsigned char>(RankedBytes[first])) << 8 |
+                                  static_cast<unsigned char>(RankedBytes[second]);
+            ranks.of[pair] = static_cast<std::uint8_t>(1 + first * Ranks + second);
+        }
+    }
+    return ranks;
+}
+constexpr PairRanks PairRank = rankPairs();
+
+// Sorts keys by the lowest Pairs pairs of bytes of their first eight,
+// stable, as radixSortByHigh() does, or returns nullptr, having moved
+// nothing, when a key has a byte there that is not ranked.
+template <int Pairs, typename Key> Key *radixSortByPairs(Key *keys, Key *spare, std::size_t n) {
+    std::array<std::array<std::uint32_t, 1 + Ranks * Ranks>, Pairs> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t high = keys[i].high;
+        for (int d = 0; d < Pairs; ++d)
+            ++counts[d][PairRank.of[(high >> (16 * d)) & 0xffff]];
+    }
+    for (int d = 0; d < Pairs; ++d) {
+        if (counts[d][Unranked] != 0)
+            return nullptr;
+    }
+    Key *from = keys;
+    Key *to = spare;
+    for (int d = 0; d < Pairs; ++d) {
+        auto &count = counts[d];
+        if (count[PairRank.of[(from[0].high >> (16 * d)) & 0xffff]] == n)
+            continue; // every key has the same pair here
+        std::uint32_t start = 0;
+        for (std::uint32_t &c : count)
+            start += std::exchange(c, start);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[PairRank.of[(from[i].high >> (16 * d)) & 0xffff]]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+// One stable pass by top(key), below buckets, into spare, then each piece
+// sorted by sortPiece(in, other, size), which returns where the sorted
+// piece lies, and put back in keys. Returns false, having moved nothing,
+// when refused is not buckets and some key's top is refused.
+template <typename Key, typename Top, typename SortPiece>
+bool cutAndSort(Key *keys, Key *spare, std::size_t n, std::size_t buckets, std::size_t refused,
+                Top top, SortPiece sortPiece) {
+    std::vector<std::size_t> starts(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++starts[top(keys[i]) + 1];
+    if (refused < buckets && starts[refused + 1] != 0)
+        return false;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        spare[next[top(keys[i])]++] = keys[i];
+    for (std::size_t piece = 0; piece < buckets; ++piece) {
+        const std::size_t size = starts[piece + 1] - starts[piece];
+        Key *const in = spare + starts[piece];
+        Key *const out = keys + starts[piece];
+        const Key *sorted = in;
+        if (size < 64) {
+            // Too few for the radix passes' tables: inserted, stable.
+            for (std::size_t k = 1; k < size; ++k) {
+                const Key moving = in[k];
+                std::size_t at = k;
+                for (; at > 0 && moving.high < in[at - 1].high; --at)
+                    in[at] = in[at - 1];
+                in[at] = moving;
+            }
+        } else {
+            sorted = sortPiece(in, out, size);
+        }
+        if (sorted != out)
+            std::copy(sorted, sorted + size, out);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -216,39 +309,30 @@ void SortedList::sort() {
     const auto spare = std::make_unique_for_overwrite<Key[]>(n);
     Key *const keys = m_keys.data();
     if (n < CutFrom) {
-        if (const Key *sorted = radixSortLowest<64>(keys, spare.get(), n); sorted != keys)
+        Key *sorted = radixSortByPairs<4>(keys, spare.get(), n);
+        if (sorted == nullptr)
+            sorted = radixSortLowest<64>(keys, spare.get(), n);
+        if (sorted != keys)
             std::copy(sorted, sorted + n, keys);
     } else {
-        // One stable pass by the first TopBits bits into spare, then each
-        // piece by the others, back in place.
-        constexpr int RestBits = 64 - TopBits;
-        std::vector<std::size_t> starts((std::size_t(1) << TopBits) + 1, 0);
-        for (const Key &key : m_keys)
-            ++starts[(key.high >> RestBits) + 1];
-        for (std::size_t i = 1; i < starts.size(); ++i)
-            starts[i] += starts[i - 1];
-        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-        for (const Key &key : m_keys)
-            spare[next[key.high >> RestBits]++] = key;
-        for (std::size_t piece = 0; piece + 1 < starts.size(); ++piece) {
-            const std::size_t size = starts[piece + 1] - starts[piece];
-            Key *const in = spare.get() + starts[piece];
-            Key *const out = keys + starts[piece];
-            const Key *sorted = in;
-            if (size < 64) {
-                // Too few for the radix passes' tables: inserted, stable.
-                for (std::size_t k = 1; k < size; ++k) {
-                    const Key moving = in[k];
-                    std::size_t at = k;
-                    for (; at > 0 && moving.high < in[at - 1].high; --at)
-                        in[at] = in[at - 1];
-                    in[at] = moving;
-                }
-            } else {
-                sorted = radixSortLowest<RestBits>(in, out, size);
-            }
-            if (sorted != out)
-                std::copy(sorted, sorted + size, out);
+        // Cut by the first two bytes' rank, each piece sorted by the other
+        // pairs; where a first pair is not ranked, cut by the first nine bits
+        // (the first byte, and the top bit of the next, which digits, blanks
+        // and signs share), each piece by the 55 bits left, in five passes of
+        // 11.
+        const bool cut = cutAndSort(
+            keys, spare.get(), n, 1 + Ranks * Ranks, Unranked,
+            [](const Key &key) { return PairRank.of[key.high >> 48]; },
+            [](Key *in, Key *other, std::size_t size) {
+                Key *sorted = radixSortByPairs<3>(in, other, size);
+                return sorted != nullptr ? sorted : radixSortLowest<48>(in, other, size);
+            });
+        if (!cut) {
+            cutAndSort(
+                keys, spare.get(), n, 512, 512, [](const Key &key) { return key.high >> 55; },
+                [](Key *in, Key *other, std::size_t size) {
+                    return radixSortLowest<55>(in, other, size);
+                });
         }
     }
 

@@ -190,6 +190,35 @@ TEST(SortedList, EntriesSharingTheirStartKeepThePlainOrder) {
     }
 }
 
+// Short entries may hold bytes no number has (a comma, a plus, a tab): the
+// sort made for numbers' bytes gives way to the plain one, for a whole list
+// or for a piece of a long one, with the same order.
+TEST(SortedList, ShortEntriesOfOtherBytesKeepThePlainOrder) {
+    const std::string numberBytes = " -.0123456789";
+    const std::string otherBytes = ",+/:#\t";
+    struct Case {
+        std::size_t count;
+        std::size_t otherAt; // where an entry may hold another byte
+    } cases[] = {{5000, 3}, {70000, 0}, {70000, 6}};
+    for (const Case &c : cases) {
+        std::mt19937 random(unsigned(c.count + c.otherAt));
+        std::vector<std::string> entries;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            std::string entry;
+            for (std::size_t k = 1 + random() % 15; k > 0; --k)
+                entry += numberBytes[random() % numberBytes.size()];
+            if (i % 100 == 7 && entry.size() > c.otherAt)
+                entry[c.otherAt] = otherBytes[random() % otherBytes.size()];
+            entries.push_back(entry);
+        }
+        SortedList list;
+        for (const std::string &entry : entries)
+            list.add(entry);
+        EXPECT_EQ(inOrder(list), plainlySorted(entries))
+            << c.count << " entries, another byte at " << c.otherAt;
+    }
+}
+
 TEST(SortedList, ListGivenAwayByAdoptTakesNewEntries) {
     SortedList taker;
     SortedList given;
