@@ -81,6 +81,24 @@ void ItemWriter::writeInBackground(std::vector<Block> blocks) {
     }
 }
 
+void ItemWriter::restart() {
+    waitForBackground();
+    m_used = 0;
+    m_written = 0;
+    m_failed = false;
+    m_reason.clear();
+    m_stream.clear();
+    std::error_code ec;
+    errno = 0;
+    if (!m_stream.seekp(0)) {
+        m_failed = true;
+        m_reason = lastSystemReason();
+    } else if (std::filesystem::resize_file(m_temporary, 0, ec); ec) {
+        m_failed = true;
+        m_reason = ec.message();
+    }
+}
+
 void ItemWriter::waitForBackground() noexcept {
     if (m_backgroundThread.joinable()) {
         m_backgroundThread.join();

@@ -54,6 +54,10 @@ public:
     // start they are written at once.
     void writeInBackground(std::vector<Block> blocks);
 
+    // Forgets everything written so far, as if the writer had just been
+    // opened: for bytes written ahead that turned out not to be wanted.
+    void restart();
+
     Status commit();
     void abandon() noexcept;
     // The first half of commit(): everything written is in the temporary

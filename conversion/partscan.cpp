@@ -40,6 +40,9 @@ struct alignas(64) BoardSlice { // a cache line apart: each is filled by a threa
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
     SlicePoints points;
+    // Where the first slice's point lines go straight away, rather than to
+    // points: its place in the point file is known from the start.
+    BufferedOutput *output = nullptr;
     SortedList list;
     ScanOutcome outcome;
     bool opened = false;
@@ -91,13 +94,16 @@ void scanSliceOrFail(const std::string &path, BoardSlice &slice, std::atomic<boo
     slice.opened = true;
     // A point line and its entry take about a quarter of the board.
     const auto bytes = static_cast<std::size_t>(slice.end - slice.begin);
-    slice.points.reserve(bytes / 4);
+    if (slice.output == nullptr)
+        slice.points.reserve(bytes / 4);
     slice.list.reserve(bytes / 48);
     reader.value()->setQuoteAlarm(&abandon);
     // A slice's scan is used only when the board converts; a board that
     // fails is scanned again in one piece, lines counted, for its message.
     reader.value()->setLineCounting(false);
-    slice.outcome = scanRecords(*reader.value(), slice.points, slice.list, &abandon);
+    slice.outcome =
+        scanRecords(*reader.value(), slice.output != nullptr ? *slice.output : slice.points,
+                    slice.list, &abandon);
     if (slice.list.count() > 0)
         (void)slice.list.entry(0); // sorts it here, on this thread
 }
@@ -182,10 +188,12 @@ ScanOutcome scanBoard(ItemReader &board, ItemWriter &points, SortedList &list) {
                 slices[i].begin = starts[i];
                 slices[i].end = i + 1 < starts.size() ? starts[i + 1] : size;
             }
+            slices.front().output = &points;
             scanSlices(path, slices);
             if (const std::size_t used = slicesToStitch(slices);
                 used > 0 && slices[used - 1].outcome.end == ScanOutcome::End::AtEndRecord)
                 return stitch(slices, used, points, list);
+            points.restart(); // the first slice's lines are written again
         }
     }
     list.clear();

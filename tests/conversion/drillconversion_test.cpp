@@ -400,10 +400,17 @@ void expectSameAsPlain(const ScratchDir &dir, const std::string &board, const st
     ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok()) << what;
     ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"), dir.file("plain.txt"),
                                              dir.file("plain.srt"), dir.file("plain.fin")));
-    for (const char *ext : {".txt", ".srt", ".fin"})
-        ASSERT_EQ(readAll(dir.file(std::string("fast") + ext)),
-                  readAll(dir.file(std::string("plain") + ext)))
-            << what << ext;
+    for (const char *ext : {".txt", ".srt", ".fin"}) {
+        const std::string fast = readAll(dir.file(std::string("fast") + ext));
+        const std::string plain = readAll(dir.file(std::string("plain") + ext));
+        // Files of megabytes are not given to the test's text diff, which
+        // would take gigabytes to show how they differ.
+        if (fast.size() + plain.size() > (1u << 16))
+            ASSERT_TRUE(fast == plain)
+                << what << ext << ": " << fast.size() << " bytes against " << plain.size();
+        else
+            ASSERT_EQ(fast, plain) << what << ext;
+    }
 }
 
 TEST(FastPath, GivesTheSameBytesAsThePlainConversion) {
@@ -490,6 +497,18 @@ TEST(FastPath, AQuoteOverTheCutsIsReadAsInOnePass) {
                 << result.error().message;
         }
     }
+}
+
+// A quoted text over lines met only near the end sends the board to the scan
+// in one piece after the first slice has written megabytes of its point file:
+// they are written once, not twice.
+TEST(FastPath, AQuoteNearTheEndIsReadAsInOnePass) {
+    ScratchDir dir;
+    std::string board = "PCB FILE 4\r\n";
+    for (int i = 0; board.size() < (13u << 20); ++i)
+        board += "CV\r\n" + std::to_string(i) + " 5\r\n";
+    board += "COMP\r\n\"\r\nCV\r\n7 8\r\n\"\r\nCV\r\n3 4\r\nENDPCB\r\n";
+    expectSameAsPlain(dir, board, "a quote near the end");
 }
 
 TEST(FastPath, ConvertsFarMoreThan32767Points) {
