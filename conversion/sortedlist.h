@@ -363,7 +363,8 @@ std::size_t SortedList::forEachInOrderInPieces(std::size_t pieces, Measure measu
         char scratch[16];
         for (std::size_t i = 0; i < lists.size(); ++i) {
             const Key *const keys = lists[i]->m_keys.data();
-            for (const Key *key = keys + bounds[k][i]; key != keys + bounds[k + 1][i]; ++key)
+            const Key *const last = keys + bounds[k + 1][i];
+            for (const Key *key = keys + bounds[k][i]; key != last; ++key)
                 lists[i]->visitKey(*key, scratch, measure, k);
         }
     });
