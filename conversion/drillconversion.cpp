@@ -4,7 +4,13 @@
 #include "conversion/partscan.h"
 #include "conversion/recordscan.h"
 
+#include "base/nativepath.h"
+#include "platform/system/filesync.h"
+
 #include <new>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace vesk {
 
@@ -39,6 +45,17 @@ Result<std::size_t> extract(FileTable &files, const DrillPaths &paths, SortedLis
     if (!number)
         return number.error();
     OpenBoard board(files, number.value());
+    // The files this conversion replaces give back the memory that holds
+    // their content while the board is read, rather than when they are
+    // replaced, at the end; the new files' content can then take it.
+    std::jthread forgetting;
+    try {
+        forgetting = std::jthread([&paths] {
+            for (const std::string *path : {&paths.TxtPath, &paths.SrtPath, &paths.FinPath})
+                forgetCachedContent(toFsPath(*path));
+        });
+    } catch (const std::system_error &) {
+    }
     if (Status opened = outputs.openPointFile(paths.TxtPath); !opened)
         return opened.error();
     if (Status header = checkHeader(board.reader()); !header)

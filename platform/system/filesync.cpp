@@ -37,6 +37,8 @@ Status syncFile(const std::filesystem::path &file) {
 
 void startWritingToDisk(const std::filesystem::path &) noexcept {}
 
+void forgetCachedContent(const std::filesystem::path &) noexcept {}
+
 // NTFS journals its directory entries itself; a directory cannot be flushed
 // through a plain handle.
 Status syncDirectory(const std::filesystem::path &) {
@@ -79,6 +81,14 @@ void startWritingToDisk(const std::filesystem::path &file) noexcept {
 #else
     (void)file;
 #endif
+}
+
+void forgetCachedContent(const std::filesystem::path &file) noexcept {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
 }
 
 Status syncDirectory(const std::filesystem::path &directory) {

@@ -16,6 +16,11 @@ Status syncFile(const std::filesystem::path &file);
 // system has no such request, or it fails, nothing happens.
 void startWritingToDisk(const std::filesystem::path &file) noexcept;
 
+// Gives back the memory in which the system keeps a file's content, for a
+// file about to be replaced: its content on the disk stays as it is. Only a
+// hint, as startWritingToDisk() is.
+void forgetCachedContent(const std::filesystem::path &file) noexcept;
+
 // Puts a directory's entries (renames, new and removed names) on the disk.
 // Where the system keeps no separate directory data to flush, this succeeds.
 Status syncDirectory(const std::filesystem::path &directory);
