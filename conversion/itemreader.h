@@ -348,12 +348,12 @@ template <std::size_t Count, std::uint32_t Wanted>
     const std::uint32_t before = firstEnd - 1;
     const std::uint32_t digits = kinds.digits & before;
     std::uint32_t starts = digits & ~(digits << 1);
-    std::uint32_t lasts = digits & ~(digits >> 1);
     if (firstEnd == 0 || ((digits | kinds.blanks) & before) != before ||
         (kinds.zeros & starts & digits >> 1) != 0)
         return false;
-    // A field past the line's last number finds no bits left but the top
-    // one, which no number of a short line has: its view is never used,
+    // A number runs from its start up to the first byte that is no digit. A
+    // field past the line's last number finds no start bits left but the
+    // top one, which no number of a short line has: its view is never used,
     // since the record goes on over the line end.
     constexpr std::uint32_t Top = std::uint32_t(1) << 31;
     for (std::size_t i = 0; i < Count; ++i) {
@@ -361,13 +361,12 @@ template <std::size_t Count, std::uint32_t Wanted>
             if ((Wanted >> i & 1) != 0) {
                 const int first = std::countr_zero(starts | Top);
                 numbers[i] = std::string_view(
-                    p + first, static_cast<std::size_t>(std::countr_zero(lasts | Top) - first + 1));
+                    p + first, static_cast<std::size_t>(std::countr_zero(~(digits >> first))));
             }
         }
         if (i + 1 == Count && starts == 0)
             return false;
         starts &= starts - 1;
-        lasts &= lasts - 1;
     }
     if (starts != 0) {
         m_pos += static_cast<std::size_t>(std::countr_zero(starts));

@@ -100,6 +100,18 @@ template <std::size_t N> bool isText(std::string_view text, const char (&keyword
     return text.size() == N - 1 && std::memcmp(text.data(), keyword, N - 1) == 0;
 }
 
+// A drilled point's line to points and its entry to list; false when the
+// list is full. Inlined where it is called: it runs once a point.
+[[gnu::always_inline]] inline bool emitPoint(BufferedOutput &points, SortedList &list,
+                                             std::string_view x, std::string_view y) {
+    char *const start = points.room(pointLineRoom(x, y));
+    char *const end = writePointNumbers(start, x, y);
+    if (!list.add(entryOfPointNumbers(start, end)))
+        return false;
+    points.wrote(writeLineEnd(end));
+    return true;
+}
+
 std::string at(const std::string &path, std::size_t line) {
     return path + ":" + std::to_string(line) + ": ";
 }
@@ -140,12 +152,9 @@ ScanOutcome scanRecords(ItemReader &board, BufferedOutput &points, SortedList &l
     std::string scratch;
     Coordinate x;
     Coordinate y;
-    const auto emit = [&](std::string_view xPlain, std::string_view yPlain) -> bool {
-        char *const start = points.room(pointLineRoom(xPlain, yPlain));
-        char *const end = writePointNumbers(start, xPlain, yPlain);
-        if (!list.add(entryOfPointNumbers(start, end)))
+    const auto emit = [&](std::string_view xPlain, std::string_view yPlain) {
+        if (!emitPoint(points, list, xPlain, yPlain))
             return false;
-        points.wrote(writeLineEnd(end));
         ++outcome.count;
         return true;
     };
