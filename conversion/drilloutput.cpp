@@ -4,6 +4,7 @@
 #include "conversion/writtenform.h"
 
 #include "base/nativepath.h"
+#include "platform/system/filesync.h"
 
 #include <cerrno>
 #include <fstream>
@@ -29,16 +30,19 @@ public:
         if (!stream || !stream.seekp(static_cast<std::streamoff>(offset)))
             return Error{ErrorKind::WriteFailed,
                          output.path() + ": cannot be written: " + lastSystemReason()};
-        return std::make_unique<RegionWriter>(output.path(), std::move(stream));
+        return std::make_unique<RegionWriter>(output.path(), output.temporaryPath(),
+                                              std::move(stream));
     }
-    RegionWriter(std::string path, std::ofstream stream)
+    RegionWriter(std::string path, std::filesystem::path temporary, std::ofstream stream)
         : BufferedOutput(std::size_t(1) << 18), m_path(std::move(path)),
-          m_stream(std::move(stream)) {}
+          m_temporary(std::move(temporary)), m_stream(std::move(stream)) {}
     ~RegionWriter() = default;
 
     // Everything written is in the file, or the reason why not.
     Status finish() {
         flush();
+        if (m_unsent > 0 && !m_failed)
+            startWritingToDisk(m_temporary);
         if (!m_failed) {
             errno = 0;
             m_stream.close();
@@ -61,11 +65,21 @@ private:
                 m_failed = true;
                 m_reason = lastSystemReason(); // before anything else can change errno
             }
+            // The disk takes the file a few megabytes at a time while the rest
+            // is written, rather than all of it at the flush before the rename.
+            m_unsent += m_used;
+            if (m_unsent >= SentEvery && !m_failed) {
+                startWritingToDisk(m_temporary);
+                m_unsent = 0;
+            }
         }
         m_used = 0;
     }
 
+    static constexpr std::size_t SentEvery = std::size_t(4) << 20;
     std::string m_path;
+    std::filesystem::path m_temporary;
+    std::size_t m_unsent = 0;
     std::ofstream m_stream;
     std::string m_reason;
     bool m_failed = false;
