@@ -282,13 +282,10 @@ Status OutputSet::commit(const std::vector<ItemWriter *> &writers,
     std::error_code ec;
     fs::remove(journal, ec);
     const Status synced = syncDirectory(directory);
-    // Removing an old file gives back its pages, which takes a while for a
-    // large one: they go at once.
-    runOnThreads(entries.size(), [&](std::size_t i) {
-        std::error_code ignored;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].hadOld)
-            fs::remove(backupNameFor(entries[i].target, i), ignored);
-    });
+            fs::remove(backupNameFor(entries[i].target, i), ec);
+    }
     if (!synced)
         return Error{ErrorKind::WriteFailed,
                      first.path() + ": cannot be flushed to disk: " + synced.error().message};
