@@ -84,11 +84,15 @@ void startWritingToDisk(const std::filesystem::path &file) noexcept {
 }
 
 void forgetCachedContent(const std::filesystem::path &file) noexcept {
+#if defined(__linux__)
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
     (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     close(fd);
+#else
+    (void)file;
+#endif
 }
 
 Status syncDirectory(const std::filesystem::path &directory) {
