@@ -7,6 +7,8 @@
 #include "base/nativepath.h"
 #include "platform/system/filesync.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <system_error>
@@ -15,6 +17,9 @@
 namespace vesk {
 
 namespace {
+
+// Old point files this large, and the files beside them, are forgotten.
+constexpr std::uintmax_t ForgottenFrom = std::uintmax_t(1) << 20;
 
 // The board's entry in the file table, for as long as it is read. It is only
 // read, so closing it puts nothing in place.
@@ -45,16 +50,20 @@ Result<std::size_t> extract(FileTable &files, const DrillPaths &paths, SortedLis
     if (!number)
         return number.error();
     OpenBoard board(files, number.value());
-    // The files this conversion replaces give back the memory that holds
-    // their content while the board is read, rather than when they are
-    // replaced, at the end; the new files' content can then take it.
+    // Large files that this conversion replaces give back the memory that
+    // holds their content while the board is read, rather than when they
+    // are replaced, at the end; the new files' content can then take it.
     std::jthread forgetting;
-    try {
-        forgetting = std::jthread([&paths] {
-            for (const std::string *path : {&paths.TxtPath, &paths.SrtPath, &paths.FinPath})
-                forgetCachedContent(toFsPath(*path));
-        });
-    } catch (const std::system_error &) {
+    std::error_code ec;
+    const std::uintmax_t oldSize = std::filesystem::file_size(toFsPath(paths.TxtPath), ec);
+    if (!ec && oldSize >= ForgottenFrom) {
+        try {
+            forgetting = std::jthread([&paths] {
+                for (const std::string *path : {&paths.TxtPath, &paths.SrtPath, &paths.FinPath})
+                    forgetCachedContent(toFsPath(*path));
+            });
+        } catch (const std::system_error &) {
+        }
     }
     if (Status opened = outputs.openPointFile(paths.TxtPath); !opened)
         return opened.error();

@@ -71,29 +71,33 @@ Status syncFile(const std::filesystem::path &file) {
     return {};
 }
 
-void startWritingToDisk(const std::filesystem::path &file) noexcept {
 #if defined(__linux__)
+namespace {
+
+// Gives the system a hint about file, opened for reading; a file that cannot
+// be opened is left alone.
+template <typename Hint> void hintAbout(const std::filesystem::path &file, Hint hint) noexcept {
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    (void)hint(fd);
     close(fd);
-#else
-    (void)file;
-#endif
+}
+
+} // namespace
+
+void startWritingToDisk(const std::filesystem::path &file) noexcept {
+    hintAbout(file, [](int fd) { return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); });
 }
 
 void forgetCachedContent(const std::filesystem::path &file) noexcept {
-#if defined(__linux__)
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
-#else
-    (void)file;
-#endif
+    hintAbout(file, [](int fd) { return posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); });
 }
+#else
+void startWritingToDisk(const std::filesystem::path &) noexcept {}
+
+void forgetCachedContent(const std::filesystem::path &) noexcept {}
+#endif
 
 Status syncDirectory(const std::filesystem::path &directory) {
     const std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : directory;
