@@ -98,11 +98,19 @@ Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList 
     Status done = outputs.openSortedAndFinal(paths.SrtPath, paths.FinPath);
     if (done)
         done = outputs.writeSortedEntries(list);
-    list.clear();
-    if (done)
-        return outputs.commit(); // all of the set in place, or none that was not
-    outputs.abandon();
-    return done;
+    if (!done) {
+        list.clear();
+        outputs.abandon();
+        return done;
+    }
+    // The list's memory is given back while the commit waits for the disk.
+    std::jthread clearing;
+    try {
+        clearing = std::jthread([&list] { list.clear(); });
+    } catch (const std::system_error &) {
+        list.clear();
+    }
+    return outputs.commit(); // all of the set in place, or none that was not
 }
 
 Result<DrillConversion> ConvertBoard(FileTable &files, std::string_view directory,
