@@ -222,7 +222,7 @@ public:
 private:
     // The first byte of a block's hits that accept takes; null if none.
     template <typename Accept>
-    static const char *acceptedOf(const char *block, std::uint32_t hits, const Accept &accept) {
+    static const char *acceptedOf(const char *block, std::uint64_t hits, const Accept &accept) {
         for (; hits != 0; hits &= hits - 1) {
             const char *const at = block + std::countr_zero(hits);
             if (accept(at))
@@ -273,7 +273,7 @@ private:
             if (!_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1))) {
                 hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)) |
                        std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(h1))) << 32;
-                if (const char *const at = acceptedOf64(p, hits, accept)) {
+                if (const char *const at = acceptedOf(p, hits, accept)) {
                     if constexpr (!CountLines)
                         return lineOf<false>(from, p, at, lineEnds);
                     ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
@@ -309,7 +309,7 @@ private:
                 e = _mm256_and_si256(e, keep);
             }
             hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
-            if (const char *const at = hits != 0 ? acceptedOf64(p, hits, accept) : nullptr) {
+            if (const char *const at = hits != 0 ? acceptedOf(p, hits, accept) : nullptr) {
                 if constexpr (!CountLines)
                     return lineOf<false>(from, p, at, lineEnds);
                 ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e));
@@ -331,16 +331,6 @@ private:
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(next)), lf);
         return _mm256_or_si256(_mm256_cmpeq_epi8(v, lf),
                                _mm256_andnot_si256(nextLf, _mm256_cmpeq_epi8(v, cr)));
-    }
-
-    template <typename Accept>
-    static const char *acceptedOf64(const char *block, std::uint64_t hits, const Accept &accept) {
-        for (; hits != 0; hits &= hits - 1) {
-            const char *const at = block + std::countr_zero(hits);
-            if (accept(at))
-                return at;
-        }
-        return nullptr;
     }
 
     // The byte lanes' and the 64-bit lanes' line ends, added to lineEnds.
