@@ -95,7 +95,7 @@ inline LineHit lineOf(const char *from, const char *block, const char *at, std::
     return LineHit{line, at};
 }
 
-// A choice of bytes to look for: up to four are looked for sixteen or 32
+// A choice of bytes to look for: up to four are looked for sixteen or 64
 // bytes a step, more a byte at a time.
 class ByteChoice {
 public:
@@ -253,8 +253,6 @@ private:
         __m256i counts = zero;
         __m256i sums = zero;
         int steps = 0;
-        std::uint64_t hits = 0;
-        std::uint64_t ends = 0;
         for (; limit - p >= 64; p += 64) {
             const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
             const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
@@ -271,14 +269,15 @@ private:
                 e1 = endsOf(v1, p + 33, lf, cr);
             }
             if (!_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1))) {
-                hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)) |
-                       std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(h1))) << 32;
+                const std::uint64_t hits =
+                    static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)) |
+                    std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(h1))) << 32;
                 if (const char *const at = acceptedOf(p, hits, accept)) {
                     if constexpr (!CountLines)
                         return lineOf<false>(from, p, at, lineEnds);
-                    ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
-                           std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1)))
-                               << 32;
+                    const std::uint64_t ends =
+                        static_cast<std::uint32_t>(_mm256_movemask_epi8(e0)) |
+                        std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(e1))) << 32;
                     return wideHit(from, p, at, ends, counts, sums, lineEnds);
                 }
             }
@@ -308,11 +307,11 @@ private:
                 h = _mm256_and_si256(h, keep);
                 e = _mm256_and_si256(e, keep);
             }
-            hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+            const auto hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
             if (const char *const at = hits != 0 ? acceptedOf(p, hits, accept) : nullptr) {
                 if constexpr (!CountLines)
                     return lineOf<false>(from, p, at, lineEnds);
-                ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e));
+                const auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(e));
                 return wideHit(from, p, at, ends, counts, sums, lineEnds);
             }
             // At most one a lane, and this loop runs twice at most.

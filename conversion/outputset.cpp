@@ -2,7 +2,6 @@
 
 #include "base/nativepath.h"
 #include "conversion/outputnames.h"
-#include "conversion/workerthreads.h"
 #include "platform/system/endingsignals.h"
 #include "platform/system/filesync.h"
 
@@ -206,14 +205,11 @@ Status OutputSet::commit(const std::vector<ItemWriter *> &writers,
     if (writers.empty())
         return {};
     // The flushes may take a while on a slow disk; a signal meanwhile still
-    // ends the run at once, with the old set untouched. Each waits for the
-    // disk on a thread of its own.
-    std::vector<Status> finished(writers.size());
-    runOnThreads(writers.size(), [&](std::size_t i) { finished[i] = writers[i]->finishWriting(); });
-    for (Status &writing : finished) {
-        if (!writing) {
+    // ends the run at once, with the old set untouched.
+    for (ItemWriter *writer : writers) {
+        if (Status finished = writer->finishWriting(); !finished) {
             abandonAll();
-            return writing;
+            return finished;
         }
     }
     // From here an ending signal waits until the set is whole, old or new.
