@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -120,19 +121,30 @@ void scanSlice(const std::string &path, BoardSlice &slice, std::atomic<bool> &ab
 
 // Scans every slice at once, each from the start of its line as if no record
 // were open there. A slice's result holds only where the slice before it
-// really ended outside a record, which stitch() checks. A slice whose thread
-// cannot start is scanned on this one.
+// really ended outside a record, which stitch() checks. The last slice, and
+// any whose thread cannot start, is scanned on this thread.
 void scanSlices(const std::string &path, std::vector<BoardSlice> &slices) {
     std::atomic<bool> abandon = false;
+    // No slice is scanned until every thread has started: starting one maps
+    // its stack, which waits while running scans fault their memory in.
+    std::latch gate(1);
     std::vector<std::thread> threads;
-    threads.reserve(slices.size());
-    for (BoardSlice &slice : slices) {
+    threads.reserve(slices.size() - 1);
+    std::vector<BoardSlice *> scannedHere{&slices.back()};
+    for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
+        BoardSlice &slice = slices[i];
         try {
-            threads.emplace_back([&] { scanSlice(path, slice, abandon); });
+            threads.emplace_back([&] {
+                gate.wait();
+                scanSlice(path, slice, abandon);
+            });
         } catch (const std::exception &) {
-            scanSlice(path, slice, abandon);
+            scannedHere.push_back(&slice);
         }
     }
+    gate.count_down();
+    for (BoardSlice *slice : scannedHere)
+        scanSlice(path, *slice, abandon);
     for (std::thread &thread : threads)
         thread.join();
 }
