@@ -2,8 +2,6 @@
 
 #include "conversion/bytecopy.h"
 
-#include "platform/system/largepages.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -34,9 +32,6 @@ constexpr std::size_t CutFrom = 65536;
 
 // Radix digits of 11 bits from so many keys on, of 8 below.
 constexpr std::size_t WideDigitsFrom = 4096;
-// Room reserved for at least this many bytes of keys is asked for in large
-// pages: the most it wastes, one page, is small beside it.
-constexpr std::size_t LargePagesFrom = std::size_t(16) << 20;
 
 // The bytes of a point's entry in their order: the zeros after the end, the
 // blank, the sign, the point and the digits.
@@ -242,11 +237,7 @@ void SortedList::mergeRuns() {
 }
 
 void SortedList::reserve(std::size_t entries) {
-    const std::size_t had = m_keys.capacity();
     m_keys.reserve(entries);
-    if (const std::size_t bytes = m_keys.capacity() * sizeof(Key);
-        m_keys.capacity() != had && bytes >= LargePagesFrom)
-        preferLargePages(m_keys.data(), bytes);
 }
 
 void SortedList::clear() {
@@ -316,7 +307,6 @@ void SortedList::sort() {
         return;
     }
     const auto spare = std::make_unique_for_overwrite<Key[]>(n);
-    preferLargePages(spare.get(), n * sizeof(Key)); // written whole, if at all
     Key *const keys = m_keys.data();
     if (n < CutFrom) {
         Key *sorted = radixSortByPairs<4>(keys, spare.get(), n);
