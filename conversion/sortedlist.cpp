@@ -59,15 +59,24 @@ constexpr PairRanks rankPairs() {
 }
 constexpr PairRanks PairRank = rankPairs();
 
+// Keys whose first eight bytes are equal are put in order afterwards, one by
+// one (sortRuns()). The more keys, the longer those runs, so from this many
+// on a first pass by the two bytes after the eight leaves few to move.
+constexpr std::size_t NinthPairFrom = 512;
+
 // Sorts keys by the lowest Pairs pairs of bytes of their first eight,
 // stable, as radixSortByHigh() does, or returns nullptr, having moved
-// nothing, when a key has a byte there that is not ranked.
+// nothing, when a key has a byte there that is not ranked. Keys equal there
+// come in the order of their next two bytes, as far as those are ranked.
 template <int Pairs, typename Key> Key *radixSortByPairs(Key *keys, Key *spare, std::size_t n) {
-    std::array<std::array<std::uint32_t, 1 + Ranks * Ranks>, Pairs> counts{};
+    std::array<std::array<std::uint32_t, 1 + Ranks * Ranks>, Pairs + 1> counts{};
+    const bool ninth = n >= NinthPairFrom;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t high = keys[i].high;
         for (int d = 0; d < Pairs; ++d)
             ++counts[d][PairRank.of[(high >> (16 * d)) & 0xffff]];
+        if (ninth)
+            ++counts[Pairs][PairRank.of[keys[i].low >> 48]];
     }
     for (int d = 0; d < Pairs; ++d) {
         if (counts[d][Unranked] != 0)
@@ -75,6 +84,16 @@ template <int Pairs, typename Key> Key *radixSortByPairs(Key *keys, Key *spare, 
     }
     Key *from = keys;
     Key *to = spare;
+    // Only an order to start from: an unranked pair here goes first, and
+    // sortRuns() puts it right.
+    if (auto &count = counts[Pairs]; ninth && count[PairRank.of[from[0].low >> 48]] != n) {
+        std::uint32_t start = 0;
+        for (std::uint32_t &c : count)
+            start += std::exchange(c, start);
+        for (std::size_t i = 0; i < n; ++i)
+            to[count[PairRank.of[from[i].low >> 48]]++] = from[i];
+        std::swap(from, to);
+    }
     for (int d = 0; d < Pairs; ++d) {
         auto &count = counts[d];
         if (count[PairRank.of[(from[0].high >> (16 * d)) & 0xffff]] == n)

@@ -192,14 +192,15 @@ TEST(SortedList, EntriesSharingTheirStartKeepThePlainOrder) {
 
 // Short entries may hold bytes no number has (a comma, a plus, a tab): the
 // sort made for numbers' bytes gives way to the plain one, for a whole list
-// or for a piece of a long one, with the same order.
+// or for a piece of a long one, with the same order; past the eighth byte
+// such a byte only leaves more for the last step to put in order.
 TEST(SortedList, ShortEntriesOfOtherBytesKeepThePlainOrder) {
     const std::string numberBytes = " -.0123456789";
     const std::string otherBytes = ",+/:#\t";
     struct Case {
         std::size_t count;
         std::size_t otherAt; // where an entry may hold another byte
-    } cases[] = {{5000, 3}, {70000, 0}, {70000, 6}};
+    } cases[] = {{5000, 3}, {70000, 0}, {70000, 6}, {5000, 8}, {70000, 9}};
     for (const Case &c : cases) {
         std::mt19937 random(unsigned(c.count + c.otherAt));
         std::vector<std::string> entries;
