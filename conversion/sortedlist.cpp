@@ -234,7 +234,12 @@ void SortedList::sortAll() {
 }
 
 std::vector<SortedList *> SortedList::allLists() {
-    std::vector<SortedList *> lists{this};
+    // A list that has only adopted others, as the slices' are, holds no keys
+    // of its own: left out, it spares each merge a list never taken from,
+    // and two slices merge as two lists.
+    std::vector<SortedList *> lists;
+    if (!m_keys.empty() || m_runs.empty())
+        lists.push_back(this);
     for (SortedList &run : m_runs)
         lists.push_back(&run);
     return lists;

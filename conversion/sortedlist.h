@@ -175,9 +175,16 @@ void SortedList::mergeShort(const std::vector<SortedList *> &lists, std::vector<
         const Key *b = lists[1]->m_keys.data();
         std::size_t i = next[0];
         std::size_t j = next[1];
+        // The list to take from is chosen by arithmetic, not by a jump:
+        // between two slices of a board it is as good as random.
         while (i < end[0] && j < end[1]) {
-            const Key &taken = before(b[j], a[i]) ? b[j++] : a[i++];
-            visit(ShortEntry{taken.high, taken.low});
+            const Key x = a[i];
+            const Key y = b[j];
+            const bool fromB = (y.high < x.high) | ((y.high == x.high) & (y.low < x.low));
+            const std::uint64_t pick = 0 - static_cast<std::uint64_t>(fromB);
+            j += fromB;
+            i += !fromB;
+            visit(ShortEntry{(y.high & pick) | (x.high & ~pick), (y.low & pick) | (x.low & ~pick)});
         }
         for (; i < end[0]; ++i)
             visit(ShortEntry{a[i].high, a[i].low});
