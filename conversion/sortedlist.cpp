@@ -108,30 +108,43 @@ template <int Pairs, typename Key> Key *radixSortByPairs(Key *keys, Key *spare, 
     return from;
 }
 
-// One stable pass by top(key), below buckets, into spare, then each piece
-// sorted by sortPiece(in, other, size), which returns where the sorted
-// piece lies, and put back in keys. Returns false, having moved nothing,
-// when refused is not buckets and some key's top is refused.
+// Cuts keys in place into pieces by top(key), below buckets, then sorts each
+// piece by sortPiece(in, other, size), which returns where the sorted piece
+// lies, in or in other (room for the largest piece), and puts it back. The
+// cut is not stable, which cannot show: equal keys are equal texts, or long
+// ones that sortRuns() puts in insertion order. Returns false, having moved
+// nothing, when refused is not buckets and some key's top is refused.
 template <typename Key, typename Top, typename SortPiece>
-bool cutAndSort(Key *keys, Key *spare, std::size_t n, std::size_t buckets, std::size_t refused,
-                Top top, SortPiece sortPiece) {
+bool cutAndSort(Key *keys, std::size_t n, std::size_t buckets, std::size_t refused, Top top,
+                SortPiece sortPiece) {
     std::vector<std::size_t> starts(buckets + 1, 0);
     for (std::size_t i = 0; i < n; ++i)
         ++starts[top(keys[i]) + 1];
     if (refused < buckets && starts[refused + 1] != 0)
         return false;
-    for (std::size_t i = 1; i < starts.size(); ++i)
+    std::size_t largest = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        largest = std::max(largest, starts[i]);
         starts[i] += starts[i - 1];
+    }
+    // Each key goes straight to the next free place of its piece, and the key
+    // that stood there moves on in its turn: no second array of every key is
+    // written, which on a large board was megabytes of fresh memory.
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-        spare[next[top(keys[i])]++] = keys[i];
+    for (std::size_t piece = 0; piece < buckets; ++piece) {
+        for (std::size_t &at = next[piece]; at < starts[piece + 1]; ++at) {
+            Key moving = keys[at];
+            for (std::size_t to = top(moving); to != piece; to = top(moving))
+                std::swap(moving, keys[next[to]++]);
+            keys[at] = moving;
+        }
+    }
+    const auto spare = std::make_unique_for_overwrite<Key[]>(largest);
     for (std::size_t piece = 0; piece < buckets; ++piece) {
         const std::size_t size = starts[piece + 1] - starts[piece];
-        Key *const in = spare + starts[piece];
-        Key *const out = keys + starts[piece];
-        const Key *sorted = in;
+        Key *const in = keys + starts[piece];
         if (size < 64) {
-            // Too few for the radix passes' tables: inserted, stable.
+            // Too few for the radix passes' tables: inserted.
             for (std::size_t k = 1; k < size; ++k) {
                 const Key moving = in[k];
                 std::size_t at = k;
@@ -139,11 +152,9 @@ bool cutAndSort(Key *keys, Key *spare, std::size_t n, std::size_t buckets, std::
                     in[at] = in[at - 1];
                 in[at] = moving;
             }
-        } else {
-            sorted = sortPiece(in, out, size);
+        } else if (const Key *sorted = sortPiece(in, spare.get(), size); sorted != in) {
+            std::copy(sorted, sorted + size, in);
         }
-        if (sorted != out)
-            std::copy(sorted, sorted + size, out);
     }
     return true;
 }
@@ -330,9 +341,9 @@ void SortedList::sort() {
         std::sort(m_keys.begin(), m_keys.end(), before);
         return;
     }
-    const auto spare = std::make_unique_for_overwrite<Key[]>(n);
     Key *const keys = m_keys.data();
     if (n < CutFrom) {
+        const auto spare = std::make_unique_for_overwrite<Key[]>(n);
         Key *sorted = radixSortByPairs<4>(keys, spare.get(), n);
         if (sorted == nullptr)
             sorted = radixSortLowest<64>(keys, spare.get(), n);
@@ -345,7 +356,7 @@ void SortedList::sort() {
         // and signs share), each piece by the 55 bits left, in five passes of
         // 11.
         const bool cut = cutAndSort(
-            keys, spare.get(), n, 1 + Ranks * Ranks, Unranked,
+            keys, n, 1 + Ranks * Ranks, Unranked,
             [](const Key &key) { return PairRank.of[key.high >> 48]; },
             [](Key *in, Key *other, std::size_t size) {
                 Key *sorted = radixSortByPairs<3>(in, other, size);
@@ -353,7 +364,7 @@ void SortedList::sort() {
             });
         if (!cut) {
             cutAndSort(
-                keys, spare.get(), n, 512, 512, [](const Key &key) { return key.high >> 55; },
+                keys, n, 512, 512, [](const Key &key) { return key.high >> 55; },
                 [](Key *in, Key *other, std::size_t size) {
                     return radixSortLowest<55>(in, other, size);
                 });

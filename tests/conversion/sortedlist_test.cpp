@@ -170,6 +170,24 @@ TEST(SortedList, LongListsKeepThePlainOrder) {
     EXPECT_EQ(inOrder(list), plainlySorted(entries));
 }
 
+// A long list whose entries all begin with two bytes of a number is cut by
+// those two in place, not stably: entries the case rule makes equal (and
+// that print differently) still come in the order they were added.
+TEST(SortedList, LongListsOfNumbersKeepTheOrderOfEqualEntries) {
+    std::vector<std::string> entries;
+    std::mt19937 random(11);
+    for (int i = 0; i < 80000; ++i) {
+        entries.push_back(std::to_string(10 + random() % 90) + " " + std::to_string(random()));
+        if (i % 97 == 0)
+            entries.push_back(std::to_string(10 + i % 7) + " the same text " +
+                              (random() % 2 ? "Ab" : "aB") + std::to_string(i % 3));
+    }
+    SortedList list;
+    for (const std::string &entry : entries)
+        list.add(entry);
+    EXPECT_EQ(inOrder(list), plainlySorted(entries));
+}
+
 // Entries that share their first eight bytes are put in order by the rest:
 // runs of a few out of place and runs too long to insert one by one, with
 // and without long entries in the list.
