@@ -44,26 +44,61 @@ struct ProcessRun {
     int status = -1;
 };
 
+// A run of vesk-drill on board, timed from its start to its end, with its
+// peak memory: the launcher's report of it (see launch()).
 ProcessRun runDrill(const std::string &board) {
-    const char *argv[] = {VESK_DRILL, board.c_str(), nullptr};
+    ProcessRun run;
+    int report[2];
+    if (pipe(report) != 0)
+        return run;
+    const char *argv[] = {"vesk-bench", "--run", board.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
+    posix_spawn_file_actions_adddup2(&actions, report[1], 1);
+    posix_spawn_file_actions_addclose(&actions, report[0]);
     pid_t pid = 0;
-    ProcessRun run;
     const int spawned =
-        posix_spawn(&pid, VESK_DRILL, &actions, nullptr, const_cast<char **>(argv), environ);
+        posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char **>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    close(report[1]);
+    std::string line;
+    char bytes[128];
+    for (ssize_t n = 0; spawned == 0 && (n = read(report[0], bytes, sizeof bytes)) > 0;)
+        line.append(bytes, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return run;
+    long peakKiB = 0;
+    if (std::sscanf(line.c_str(), "%lf %ld %d", &run.seconds, &peakKiB, &run.status) != 3)
+        run.status = -1;
+    run.peakMiB = double(peakKiB) / 1024.0;
+    return run;
+}
+
+// The launcher of one run, started as "vesk-bench --run BOARD": it forks
+// vesk-drill from its own small memory and prints the run's seconds, peak
+// KiB and exit status. A program started straight from the bench would be
+// charged the bench's own peak (the outputs it holds for the floor): the
+// system counts the memory a child was started from in the child's peak.
+int launch(const char *board) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0)
+            dup2(quiet, 1);
+        execl(VESK_DRILL, VESK_DRILL, board, static_cast<char *>(nullptr));
+        _exit(127);
+    }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return 1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%.9f %ld %d\n", seconds, usage.ru_maxrss,
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
 }
 
 std::string slurp(const fs::path &path) {
@@ -187,6 +222,8 @@ std::string range(const Spread &s, int decimals) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
+        return launch(argv[2]);
     int pairs = 5;
     std::vector<std::uint64_t> sizes;
     for (int i = 1; i < argc; ++i) {
