@@ -4,11 +4,12 @@
 
 #include "base/nativepath.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <latch>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -84,6 +85,29 @@ std::vector<std::uint64_t> sliceStarts(const std::string &path, std::uint64_t si
     return starts;
 }
 
+// Holds the slices' threads until all of them have started. A mutex and a
+// condition rather than std::latch: under MinGW's library a thread waiting on
+// a latch could miss its count reaching zero and sleep for good.
+class StartGate {
+public:
+    void wait() {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 void scanSliceOrFail(const std::string &path, BoardSlice &slice, std::atomic<bool> &abandon) {
     auto reader = ItemReader::openRange(path, slice.begin, slice.end);
     if (!reader)
@@ -127,10 +151,12 @@ void scanSlices(const std::string &path, std::vector<BoardSlice> &slices) {
     std::atomic<bool> abandon = false;
     // No slice is scanned until every thread has started: starting one maps
     // its stack, which waits while running scans fault their memory in.
-    std::latch gate(1);
+    StartGate gate;
     std::vector<std::thread> threads;
     threads.reserve(slices.size() - 1);
-    std::vector<BoardSlice *> scannedHere{&slices.back()};
+    std::vector<BoardSlice *> scannedHere;
+    scannedHere.reserve(slices.size());
+    scannedHere.push_back(&slices.back());
     for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
         BoardSlice &slice = slices[i];
         try {
@@ -142,7 +168,7 @@ void scanSlices(const std::string &path, std::vector<BoardSlice> &slices) {
             scannedHere.push_back(&slice);
         }
     }
-    gate.count_down();
+    gate.open();
     for (BoardSlice *slice : scannedHere)
         scanSlice(path, *slice, abandon);
     for (std::thread &thread : threads)
