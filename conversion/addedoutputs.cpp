@@ -61,6 +61,7 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
     if (!extracted)
         return extracted.error();
     conversion.pointCount = extracted.value();
+    conversion.warnings = outputs.warnings();
     const auto fail = [&](Error error) -> Error {
         outputs.abandon();
         return error;

@@ -65,6 +65,7 @@ Result<std::size_t> extract(FileTable &files, const DrillPaths &paths, SortedLis
         } catch (const std::system_error &) {
         }
     }
+    outputs.protectBoard(fromFsPath(toFsPath(paths.PcbPath).filename()));
     if (Status opened = outputs.openPointFile(paths.TxtPath); !opened)
         return opened.error();
     if (Status header = checkHeader(board.reader()); !header)
@@ -126,6 +127,7 @@ Result<DrillConversion> ConvertBoard(FileTable &files, std::string_view director
         if (!extracted)
             return extracted.error();
         conversion.pointCount = extracted.value();
+        conversion.warnings = outputs.warnings();
         if (Status finished = SortAndFinish(outputs, conversion.paths, list); !finished)
             return finished.error();
         return conversion;

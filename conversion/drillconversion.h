@@ -7,7 +7,9 @@
 #include "conversion/sortedlist.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -28,6 +30,9 @@ Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList 
 struct DrillConversion {
     DrillPaths paths;
     std::size_t pointCount = 0;
+    // Hidden files beside the outputs that this program did not make, left
+    // alone: one line for a person each.
+    std::vector<std::string> warnings;
 };
 
 // The whole conversion of directory/fileName, as the window's button and the

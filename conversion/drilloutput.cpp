@@ -188,7 +188,7 @@ Status writeInPieces(SortedList &list, ItemWriter &sorted, ItemWriter &drill) {
 
 DrillOutputs::DrillOutputs(DrillOutputs &&other) noexcept
     : m_files(other.m_files), m_outputs(std::move(other.m_outputs)), m_set(std::move(other.m_set)),
-      m_sortedAt(other.m_sortedAt) {
+      m_boardName(std::move(other.m_boardName)), m_sortedAt(other.m_sortedAt) {
     other.m_outputs.clear();
     other.m_set.reset();
 }
@@ -199,6 +199,7 @@ DrillOutputs &DrillOutputs::operator=(DrillOutputs &&other) noexcept {
         m_files = other.m_files;
         m_outputs = std::move(other.m_outputs);
         m_set = std::move(other.m_set);
+        m_boardName = std::move(other.m_boardName);
         m_sortedAt = other.m_sortedAt;
         other.m_outputs.clear();
         other.m_set.reset();
@@ -208,7 +209,7 @@ DrillOutputs &DrillOutputs::operator=(DrillOutputs &&other) noexcept {
 
 Result<ItemWriter *> DrillOutputs::add(const std::string &path) {
     if (!m_set) {
-        auto claimed = OutputSet::claim(path);
+        auto claimed = OutputSet::claim(path, m_boardName);
         if (!claimed)
             return claimed.error();
         m_set.emplace(std::move(claimed).value());

@@ -32,6 +32,14 @@ public:
     // Opens one more output of the set, under the lowest free file number.
     Result<ItemWriter *> add(const std::string &path);
 
+    // The board the outputs are made from (its plain file name): whatever a
+    // record left beside them says, the set never touches it. Before add().
+    void protectBoard(std::string boardName) { m_boardName = std::move(boardName); }
+    // What the set's settling left alone, for the user to hear of.
+    std::vector<std::string> warnings() const {
+        return m_set ? m_set->warnings() : std::vector<std::string>();
+    }
+
     // The point file comes first, then the sorted and final files.
     Status openPointFile(const std::string &txtPath);
     Status openSortedAndFinal(const std::string &srtPath, const std::string &finPath);
@@ -58,6 +66,7 @@ private:
     FileTable *m_files;
     std::vector<Output> m_outputs;
     std::optional<OutputSet> m_set;
+    std::string m_boardName;
     // Where the sorted file stands in m_outputs, the final file after it:
     // outputs added before them move them on.
     std::size_t m_sortedAt = 1;

@@ -1,6 +1,8 @@
 #include "conversion/outputnames.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 
 namespace vesk {
@@ -25,12 +27,14 @@ bool isHexDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of(Hex) == std::string_view::npos;
 }
 
-// ".KEY." then a hex or decimal part, then the ending.
-bool isUnder(std::string_view name, std::string_view key, std::string_view ending) {
+// What stands between ".KEY." and the ending, or nothing when name is not
+// framed so.
+std::optional<std::string_view> middleUnder(std::string_view name, std::string_view key,
+                                            std::string_view ending) {
     if (name.size() < key.size() + ending.size() + 3 || name[0] != '.' ||
         name.substr(1, key.size()) != key || name[key.size() + 1] != '.' || !name.ends_with(ending))
-        return false;
-    return isHexDigits(name.substr(key.size() + 2, name.size() - key.size() - 2 - ending.size()));
+        return std::nullopt;
+    return name.substr(key.size() + 2, name.size() - key.size() - 2 - ending.size());
 }
 
 } // namespace
@@ -58,20 +62,75 @@ std::filesystem::path lockNameFor(const std::filesystem::path &target) {
     return hidden(target, "." + outputSetKey(target) + ".vesk-lock");
 }
 
-std::filesystem::path journalNameFor(const std::filesystem::path &target) {
-    return hidden(target, "." + outputSetKey(target) + ".vesk-set");
+std::filesystem::path spareLockNameFor(const std::filesystem::path &target) {
+    return hidden(target, "." + outputSetKey(target) + ".2.vesk-lock");
 }
 
-std::filesystem::path backupNameFor(const std::filesystem::path &target, std::size_t index) {
-    return hidden(target, "." + outputSetKey(target) + "." + std::to_string(index) + ".vesk-old");
+std::string newReplacementTag() {
+    std::random_device random;
+    return hexDigits((std::uint64_t(random()) << 32) ^ random(), 8);
+}
+
+std::filesystem::path journalNameFor(const std::filesystem::path &target, std::string_view tag) {
+    const std::string tagPart = tag.empty() ? "" : "." + std::string(tag);
+    return hidden(target, "." + outputSetKey(target) + tagPart + ".vesk-set");
+}
+
+std::filesystem::path backupNameFor(const std::filesystem::path &target, std::string_view tag,
+                                    std::size_t index) {
+    const std::string tagPart = tag.empty() ? "" : "." + std::string(tag);
+    return hidden(target,
+                  "." + outputSetKey(target) + tagPart + "." + std::to_string(index) + ".vesk-old");
+}
+
+std::optional<std::string> journalTagOf(std::string_view name, std::string_view key) {
+    constexpr std::string_view Ending = ".vesk-set";
+    if (name.size() < key.size() + Ending.size() + 1 || name[0] != '.' ||
+        name.substr(1, key.size()) != key || !name.ends_with(Ending))
+        return std::nullopt;
+    const std::string_view rest =
+        name.substr(key.size() + 1, name.size() - key.size() - 1 - Ending.size());
+    if (rest.empty())
+        return std::string();
+    if (rest[0] != '.' || !isHexDigits(rest.substr(1)))
+        return std::nullopt;
+    return std::string(rest.substr(1));
+}
+
+bool isOwnOutputName(std::string_view name, std::string_view key, std::string_view boardName) {
+    static constexpr std::string_view Extensions[] = {
+        "txt", "srt", "fin", "drl", "drr", "svg", "gtl", "gbl", "g1",  "g2", "g3",
+        "g4",  "gts", "gbs", "gtp", "gbp", "gto", "gbo", "gko", "ipc", "zip"};
+    if (name.empty() || name == "." || name == ".." || name == boardName ||
+        name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+        return false;
+    const std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string_view::npos)
+        return false;
+    std::string extension(name.substr(dot + 1));
+    for (char &c : extension)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    if (std::find(std::begin(Extensions), std::end(Extensions), extension) == std::end(Extensions))
+        return false;
+    const std::u8string bytes(reinterpret_cast<const char8_t *>(name.data()), name.size());
+    return outputSetKey(std::filesystem::path(bytes)) == key;
 }
 
 bool isTemporaryOf(std::string_view name, std::string_view key) {
-    return isUnder(name, key, ".vesk-tmp");
+    const auto middle = middleUnder(name, key, ".vesk-tmp");
+    return middle && isHexDigits(*middle);
 }
 
 bool isBackupOf(std::string_view name, std::string_view key) {
-    return isUnder(name, key, ".vesk-old");
+    const auto found = middleUnder(name, key, ".vesk-old");
+    if (!found)
+        return false;
+    // .KEY.N.vesk-old, or .KEY.TAG.N.vesk-old
+    const std::string_view middle = *found;
+    const std::size_t dot = middle.find('.');
+    const std::string_view index = dot == std::string_view::npos ? middle : middle.substr(dot + 1);
+    return (dot == std::string_view::npos || isHexDigits(middle.substr(0, dot))) &&
+           !index.empty() && index.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool isEarlierTemporaryOf(std::string_view name, std::string_view stem) {

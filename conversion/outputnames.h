@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,13 @@ namespace vesk {
 //
 //   .KEY.RANDOM.vesk-tmp  an output being written
 //   .KEY.vesk-lock        held while a conversion writes the set
-//   .KEY.vesk-set         the record of a replacement under way
-//   .KEY.N.vesk-old       the old N-th output, kept until the set is replaced
+//   .KEY.TAG.vesk-set     the record of a replacement under way
+//   .KEY.TAG.N.vesk-old   the old N-th output, kept until the set is replaced
+//
+// TAG is new for every replacement, so no file planted under a name this
+// program will use can stand in its way; earlier versions wrote the record
+// and the backups without it (.KEY.vesk-set, .KEY.N.vesk-old), which are
+// still settled.
 
 // Sixteen hex digits from the target's name without its extension, letters
 // folded, so that b.txt and B.FIN share one key (the same files where names
@@ -25,8 +31,24 @@ std::string outputSetKey(const std::filesystem::path &target);
 
 std::filesystem::path temporaryNameFor(const std::filesystem::path &target);
 std::filesystem::path lockNameFor(const std::filesystem::path &target);
-std::filesystem::path journalNameFor(const std::filesystem::path &target);
-std::filesystem::path backupNameFor(const std::filesystem::path &target, std::size_t index);
+// Where the lock's own name holds something this program did not make
+// (.KEY.2.vesk-lock): every run of the same user makes the same choice.
+std::filesystem::path spareLockNameFor(const std::filesystem::path &target);
+// A fresh tag for one replacement.
+std::string newReplacementTag();
+// With an empty tag, the names earlier versions used.
+std::filesystem::path journalNameFor(const std::filesystem::path &target, std::string_view tag);
+std::filesystem::path backupNameFor(const std::filesystem::path &target, std::string_view tag,
+                                    std::size_t index);
+// The tag of a record's name under key (empty for the earlier name), or
+// nothing when name is not a record under key.
+std::optional<std::string> journalTagOf(std::string_view name, std::string_view key);
+
+// Whether a name read from a record may be one of the set's own outputs: a
+// plain name in the set's directory (no separator, no "..", nothing
+// absolute), under key, with the extension of an output this program
+// writes, and not the board's own name.
+bool isOwnOutputName(std::string_view name, std::string_view key, std::string_view boardName);
 
 // Whether name (a file name, no directory) is a temporary or a backup under
 // key, or a temporary of an output named stem.EXT as earlier versions named

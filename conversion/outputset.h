@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,8 @@ namespace vesk {
 // locked against every other conversion writing the same files.
 //
 // The replacement: each new file is on the disk; each old file gets a second,
-// hidden name (.KEY.N.vesk-old); a record of the set is written
-// (.KEY.vesk-set) and the directory flushed; each new file is renamed over
+// hidden name (.KEY.TAG.N.vesk-old); a record of the set is written
+// (.KEY.TAG.vesk-set) and the directory flushed; each new file is renamed over
 // its target, so no target is ever missing; the directory is flushed; the
 // record is removed, which is the moment the new set counts; then the
 // backups go.
@@ -34,6 +35,15 @@ public:
     // removes temporary files and backups. Errors name target.
     static Result<OutputSet> claim(const std::string &target,
                                    std::chrono::milliseconds wait = DefaultWait);
+    // The same for the outputs of a board: a record left beside them never
+    // makes the settling touch the board itself (boardName, a plain name).
+    static Result<OutputSet> claim(const std::string &target, std::string_view boardName,
+                                   std::chrono::milliseconds wait = DefaultWait);
+
+    // What the settling found and left alone: hidden files under the set's
+    // names that this program did not make, and names in a record that are
+    // not the set's own outputs. One line for a person each.
+    const std::vector<std::string> &warnings() const { return m_warnings; }
 
     // Puts each writer's file in place of its target, all or none. The
     // writers are those of the claimed targets; their temporary files are
@@ -50,6 +60,7 @@ private:
     explicit OutputSet(FileLock lock) : m_lock(std::move(lock)) {}
 
     FileLock m_lock;
+    std::vector<std::string> m_warnings;
 };
 
 } // namespace vesk

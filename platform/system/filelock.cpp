@@ -64,8 +64,19 @@ void unlockAndRemove(const std::filesystem::path &path, int fd) {
 
 #else
 
+// Never through a link, never waiting on a FIFO, and only a regular file
+// of this user's: anything else put under the name is not a lock of ours.
 int openLockFile(const std::filesystem::path &path) {
-    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return fd;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
 }
 
 bool tryLock(int fd) {
