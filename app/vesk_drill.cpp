@@ -152,6 +152,9 @@ int main(int argc, char **argv) {
             continue;
         }
         const auto &done = converted.value().conversion;
+        // Hidden files the set left alone: already printable, each naming its file.
+        for (const std::string &warning : done.warnings)
+            reportError(out, "warning: " + warning);
         // One line for each hole the Excellon file leaves out, naming it.
         if (added.excellon) {
             for (const vesk::DrillFinding &finding : converted.value().findings) {

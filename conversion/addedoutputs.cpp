@@ -7,6 +7,9 @@
 #include "conversion/excellon.h"
 #include "conversion/failureguard.h"
 
+#include "base/nativepath.h"
+#include "platform/system/ownfile.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -55,6 +58,9 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
                              "overwrite the board itself"};
     }
 
+    // Both readings must be of the same bytes: a board saved or checked out
+    // meanwhile would give outputs of two boards.
+    const auto identityBefore = fileIdentity(toFsPath(conversion.paths.PcbPath));
     SortedList list;
     DrillOutputs outputs(files);
     auto extracted = ExtractDrillPoints(files, conversion.paths, list, outputs);
@@ -68,14 +74,18 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
     };
 
     // A reading of its own: what it finds never reaches the three files.
+    if (added.betweenReadings)
+        added.betweenReadings();
     auto board = ReadBoardDrill(conversion.paths.PcbPath);
     if (!board)
         return fail(board.error());
-    if (board.value().holes.size() != conversion.pointCount)
+    const auto identityAfter = fileIdentity(toFsPath(conversion.paths.PcbPath));
+    if (board.value().holes.size() != conversion.pointCount || !identityBefore || !identityAfter ||
+        !(identityBefore.value() == identityAfter.value()))
         return fail(Error{ErrorKind::BadBoard,
                           conversion.paths.PcbPath +
-                              ": the drilled holes could not be read alike twice; the board "
-                              "may have changed during the conversion"});
+                              ": changed while it was being converted; every file is kept as "
+                              "it was: convert it again"});
     DrillPlan plan = PlanDrilling(board.value(), added.order);
     // The report gives the travel of both orders, whichever the .drl takes.
     if (added.report && added.order == DrillOrder::Sorted)

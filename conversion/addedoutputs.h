@@ -5,6 +5,7 @@
 #include "conversion/drillholes.h"
 #include "conversion/filetable.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct AddedOutputs {
     bool report = false;   // BOARD.drr
     bool map = false;      // BOARD.svg, with the drilling path in the shortest order
     DrillOrder order = DrillOrder::Sorted;
+    // For tests: called between the two readings of the board, where a board
+    // replaced or rewritten must be caught.
+    std::function<void()> betweenReadings;
 
     bool any() const { return excellon || report || map; }
 };

@@ -121,16 +121,23 @@ bool isTemporaryOf(std::string_view name, std::string_view key) {
     return middle && isHexDigits(*middle);
 }
 
-bool isBackupOf(std::string_view name, std::string_view key) {
+std::optional<std::string> backupTagOf(std::string_view name, std::string_view key) {
     const auto found = middleUnder(name, key, ".vesk-old");
     if (!found)
-        return false;
+        return std::nullopt;
     // .KEY.N.vesk-old, or .KEY.TAG.N.vesk-old
     const std::string_view middle = *found;
     const std::size_t dot = middle.find('.');
+    const std::string_view tag = dot == std::string_view::npos ? "" : middle.substr(0, dot);
     const std::string_view index = dot == std::string_view::npos ? middle : middle.substr(dot + 1);
-    return (dot == std::string_view::npos || isHexDigits(middle.substr(0, dot))) &&
-           !index.empty() && index.find_first_not_of("0123456789") == std::string_view::npos;
+    if ((dot != std::string_view::npos && !isHexDigits(tag)) || index.empty() ||
+        index.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::string(tag);
+}
+
+bool isBackupOf(std::string_view name, std::string_view key) {
+    return backupTagOf(name, key).has_value();
 }
 
 bool isEarlierTemporaryOf(std::string_view name, std::string_view stem) {

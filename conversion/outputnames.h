@@ -44,6 +44,10 @@ std::filesystem::path backupNameFor(const std::filesystem::path &target, std::st
 // nothing when name is not a record under key.
 std::optional<std::string> journalTagOf(std::string_view name, std::string_view key);
 
+// The tag of a backup's name under key (empty for the earlier name), or
+// nothing when name is not a backup under key.
+std::optional<std::string> backupTagOf(std::string_view name, std::string_view key);
+
 // Whether a name read from a record may be one of the set's own outputs: a
 // plain name in the set's directory (no separator, no "..", nothing
 // absolute), under key, with the extension of an output this program

@@ -168,31 +168,36 @@ Status writeRecord(const fs::path &journal, const fs::path &target, const std::s
     return {};
 }
 
-// Puts back what one record of an interrupted replacement names.
-Status settleRecord(const fs::path &journal, std::string_view tag, std::string_view key,
-                    std::string_view boardName, std::vector<std::string> &warnings) {
+// Puts back what one record of an interrupted replacement names; true when
+// the record is not one this program wrote, and is left alone with its
+// backups.
+Result<bool> settleRecord(const fs::path &journal, std::string_view tag, std::string_view key,
+                          std::string_view boardName, std::vector<std::string> &warnings) {
     const fs::path directory = journal.parent_path();
     if (!isOwnRegularFile(journal)) {
         warnings.push_back(shown(journal) + ": is not a file this program made; left alone");
-        return {};
+        return true;
     }
     auto record = readOwnRegularFile(journal, LongestRecord);
     if (!record) {
         warnings.push_back(shown(journal) + ": cannot be read (" + record.error().message +
                            "); left alone");
-        return {};
+        return true;
     }
+    const std::size_t warned = warnings.size();
     const auto entries = entriesOf(record.value(), directory, key, boardName, journal, warnings);
+    if (warnings.size() != warned)
+        return true;
     if (const std::error_code restored = restoreFromRecord(entries, tag, warnings))
         return Error{ErrorKind::WriteFailed,
                      "an interrupted conversion left its files half replaced, and its "
                      "old files cannot be put back: " +
                          restored.message()};
     if (Status synced = syncDirectory(directory); !synced)
-        return synced;
+        return synced.error();
     std::error_code ec;
     fs::remove(journal, ec);
-    return {};
+    return false;
 }
 
 // Settles what a run killed before its end left of this set. Only what
@@ -219,12 +224,19 @@ Status settle(const fs::path &target, std::string_view boardName,
     }
     // In a steady order, whatever order the directory lists.
     std::sort(records.begin(), records.end());
+    std::vector<std::string> keptTags;
     for (const auto &[tag, journal] : records) {
-        if (Status settled = settleRecord(journal, tag, key, boardName, warnings); !settled)
-            return settled;
+        const auto kept = settleRecord(journal, tag, key, boardName, warnings);
+        if (!kept)
+            return kept.error();
+        if (kept.value())
+            keptTags.push_back(tag);
     }
     std::sort(leftovers.begin(), leftovers.end());
     for (const fs::path &leftover : leftovers) {
+        const auto tag = backupTagOf(fromFsPath(leftover.filename()), key);
+        if (tag && std::find(keptTags.begin(), keptTags.end(), *tag) != keptTags.end())
+            continue;
         if (!isOwnRegularFile(leftover)) {
             warnings.push_back(shown(leftover) + ": is not a file this program made; left alone");
             continue;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace vesk {
 namespace {
@@ -78,6 +80,49 @@ TEST_F(AddedOutputsTest, AFailureLeavesEveryFileAsItWas) {
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().message.find("ends without \"ENDPCB\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path("bad.drl")));
+}
+
+// A board saved over, or checked out, while it is read: outputs of two
+// boards must never pass as one set, even with as many holes in each.
+TEST_F(AddedOutputsTest, ABoardThatChangesBetweenItsReadingsLeavesTheOldSet) {
+    std::string other(FabBoard);
+    // The same holes, one moved: as long, as many holes.
+    const std::size_t at = other.find("1150");
+    ASSERT_NE(at, std::string::npos);
+    other.replace(at, 4, "1160");
+    const std::filesystem::path board = path("fab.pcb");
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } changes[] = {
+        {"replaced by a rename",
+         [&] {
+             dir.write("next.pcb", other);
+             std::filesystem::rename(path("next.pcb"), board);
+         }},
+        {"rewritten in place",
+         [&] {
+             const auto before = std::filesystem::last_write_time(board);
+             dir.write("fab.pcb", other);
+             std::filesystem::last_write_time(board, before + std::chrono::seconds(2));
+         }},
+    };
+    for (const auto &change : changes) {
+        dir.write("fab.pcb", FabBoard);
+        for (const char *name : {"fab.txt", "fab.srt", "fab.fin", "fab.drl"})
+            dir.write(name, "old\r\n");
+        AddedOutputs added;
+        added.excellon = true;
+        added.betweenReadings = change.change;
+        const auto done = ConvertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
+        ASSERT_FALSE(done.ok()) << change.name;
+        EXPECT_NE(done.error().message.find("changed while it was being converted"),
+                  std::string::npos)
+            << done.error().message;
+        for (const char *name : {"fab.txt", "fab.srt", "fab.fin", "fab.drl"})
+            EXPECT_EQ(readAll(path(name)), "old\r\n") << change.name << ": " << name;
+        EXPECT_EQ(files.openCount(), 0);
+    }
 }
 
 TEST_F(AddedOutputsTest, ABoardNamedLikeAnOutputIsRefused) {
