@@ -34,40 +34,38 @@ std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension)
 
 namespace {
 
-Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_view directory,
+// The one pipeline: the three files, and on the same reading of the board
+// whatever else is asked for, all replaced as one set.
+Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPaths &paths,
                                                  std::string_view fileName,
                                                  const AddedOutputs &added) {
     ConversionWithOutputs done;
-    if (!added.any()) {
-        auto converted = ConvertBoard(files, directory, fileName);
-        if (!converted)
-            return converted.error();
-        done.conversion = std::move(converted).value();
-        return done;
-    }
-    if (Status name = checkBoardFileName(directory, fileName); !name)
-        return name.error();
     DrillConversion &conversion = done.conversion;
-    conversion.paths = DeriveDrillPaths(directory, fileName);
+    conversion.paths = paths;
     for (const auto &[asked, extension] :
          {std::pair{added.excellon, "drl"}, {added.report, "drr"}, {added.map, "svg"}}) {
         if (asked && hasExtension(fileName, extension))
             return Error{ErrorKind::BadArgument,
-                         conversion.paths.PcbPath +
-                             ": has the extension of an added output; writing it would "
-                             "overwrite the board itself"};
+                         paths.PcbPath + ": has the extension of an added output; writing it "
+                                         "would overwrite the board itself"};
     }
 
     // Both readings must be of the same bytes: a board saved or checked out
     // meanwhile would give outputs of two boards.
-    const auto identityBefore = fileIdentity(toFsPath(conversion.paths.PcbPath));
+    const Result<FileIdentity> identityBefore =
+        added.any() ? fileIdentity(toFsPath(paths.PcbPath)) : Result<FileIdentity>(FileIdentity{});
     SortedList list;
     DrillOutputs outputs(files);
-    auto extracted = ExtractDrillPoints(files, conversion.paths, list, outputs);
+    auto extracted = ExtractDrillPoints(files, paths, list, outputs);
     if (!extracted)
         return extracted.error();
     conversion.pointCount = extracted.value();
     conversion.warnings = outputs.warnings();
+    if (!added.any()) {
+        if (Status finished = SortAndFinish(outputs, paths, list); !finished)
+            return finished.error();
+        return done;
+    }
     const auto fail = [&](Error error) -> Error {
         outputs.abandon();
         return error;
@@ -76,16 +74,15 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
     // A reading of its own: what it finds never reaches the three files.
     if (added.betweenReadings)
         added.betweenReadings();
-    auto board = ReadBoardDrill(conversion.paths.PcbPath);
+    auto board = ReadBoardDrill(paths.PcbPath);
     if (!board)
         return fail(board.error());
-    const auto identityAfter = fileIdentity(toFsPath(conversion.paths.PcbPath));
+    const auto identityAfter = fileIdentity(toFsPath(paths.PcbPath));
     if (board.value().holes.size() != conversion.pointCount || !identityBefore || !identityAfter ||
         !(identityBefore.value() == identityAfter.value()))
         return fail(Error{ErrorKind::BadBoard,
-                          conversion.paths.PcbPath +
-                              ": changed while it was being converted; every file is kept as "
-                              "it was: convert it again"});
+                          paths.PcbPath + ": changed while it was being converted; every file is "
+                                          "kept as it was: convert it again"});
     DrillPlan plan = PlanDrilling(board.value(), added.order);
     // The report gives the travel of both orders, whichever the .drl takes.
     if (added.report && added.order == DrillOrder::Sorted)
@@ -93,16 +90,8 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
             PlanDrilling(board.value(), DrillOrder::Shortest).shortestTravelInch;
     // The sorted and final files, then the added outputs, then all in place
     // at once; the set knows its first three outputs by their places in it.
-    if (Status opened =
-            outputs.openSortedAndFinal(conversion.paths.SrtPath, conversion.paths.FinPath);
-        !opened)
-        return fail(opened.error());
-    Status sorted = outputs.writeSortedEntries(list);
-    list.clear();
-    if (!sorted)
-        return fail(sorted.error());
     const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {
-        const std::string path = AddedOutputPath(conversion.paths, extension);
+        const std::string path = AddedOutputPath(paths, extension);
         auto output = outputs.add(path);
         if (!output)
             return output.error();
@@ -110,21 +99,24 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
         done.addedPaths.push_back(path);
         return {};
     };
-    if (added.excellon) {
-        if (Status written = addOutput("drl", ExcellonText(board.value(), plan)); !written)
-            return fail(written.error());
-    }
-    if (added.report) {
-        if (Status written = addOutput("drr", DrillReportText(board.value(), plan)); !written)
-            return fail(written.error());
-    }
-    if (added.map) {
-        const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
-        if (Status written = addOutput("svg", DrillMapSvg(board.value(), plan, map)); !written)
-            return fail(written.error());
-    }
-    if (Status committed = outputs.commit(); !committed)
-        return fail(committed.error());
+    const auto addAll = [&]() -> Status {
+        if (added.excellon) {
+            if (Status written = addOutput("drl", ExcellonText(board.value(), plan)); !written)
+                return written;
+        }
+        if (added.report) {
+            if (Status written = addOutput("drr", DrillReportText(board.value(), plan)); !written)
+                return written;
+        }
+        if (added.map) {
+            const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
+            if (Status written = addOutput("svg", DrillMapSvg(board.value(), plan, map)); !written)
+                return written;
+        }
+        return {};
+    };
+    if (Status finished = SortAndFinish(outputs, paths, list, addAll); !finished)
+        return fail(finished.error());
     done.warnings = DrillWarnings(plan);
     done.findings = plan.findings;
     done.unsizedHoles = plan.unsized.size();
@@ -138,9 +130,12 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, std::string_v
 Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
                                                       std::string_view fileName,
                                                       const AddedOutputs &added) {
+    if (Status name = checkBoardFileName(directory, fileName); !name)
+        return name.error();
+    const DrillPaths paths = DeriveDrillPaths(directory, fileName);
     // The engine's edge: no memory, no thread, are errors like any other.
-    return guardFailures(files, DeriveDrillPaths(directory, fileName).PcbPath,
-                         [&] { return convertWithOutputs(files, directory, fileName, added); });
+    return guardFailures(files, paths.PcbPath,
+                         [&] { return convertWithOutputs(files, paths, fileName, added); });
 }
 
 } // namespace vesk

@@ -95,10 +95,13 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
     return extracted;
 }
 
-Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list) {
+Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list,
+                     const std::function<Status()> &addOutputs) {
     Status done = outputs.openSortedAndFinal(paths.SrtPath, paths.FinPath);
     if (done)
         done = outputs.writeSortedEntries(list);
+    if (done && addOutputs)
+        done = addOutputs();
     if (!done) {
         list.clear();
         outputs.abandon();

@@ -7,6 +7,7 @@
 #include "conversion/sortedlist.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,10 @@ Result<std::size_t> ExtractDrillPoints(FileTable &files, const DrillPaths &paths
 // Writes the sorted file from list and the final drill file (x and y of every
 // point on lines of their own, in sorted order), empties list, and puts the
 // whole set of outputs in place: these, the point file, and whatever output
-// was added to the set before.
-Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list);
+// was added to the set before, or is added by addOutputs, which runs once
+// the sorted and final files are written, before the set is committed.
+Status SortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list,
+                     const std::function<Status()> &addOutputs = {});
 
 struct DrillConversion {
     DrillPaths paths;
