@@ -59,9 +59,17 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
     line("INCH");
     for (const DrillTool &tool : plan.tools) {
         const std::string diameter = inchTextFromMil(tool.diameter, 4);
-        if (!tool.holes.empty()) {
-            if (auto refused = tooLong(board.holes[tool.holes.front()], "hole size", diameter))
+        if (checkedPath != nullptr && !tool.holes.empty()) {
+            const DrillHole &hole = board.holes[tool.holes.front()];
+            if (auto refused = tooLong(hole, "hole size", diameter))
                 return refused;
+            if (compareDecimal(tool.diameter, ExcellonHoleSizeBelowMil) >= 0)
+                return Error{ErrorKind::BadBoard,
+                             std::string(*checkedPath) + ": line " + std::to_string(hole.line) +
+                                 ": the " + (hole.kind == HoleKind::Via ? "via's" : "pad's") +
+                                 " hole size, " + shown(diameter) +
+                                 " in, is 4 inches or more; an Excellon file's reader takes "
+                                 "such a size for mils"};
         }
         line(toolName(tool.number) + "C" + diameter);
     }

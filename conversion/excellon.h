@@ -15,10 +15,12 @@ inline constexpr std::string_view ExcellonFirstLine = "M48";
 inline constexpr std::string_view ExcellonCommentStart = "; DRILL file {";
 
 // What a drill file's reader takes, found by trying gerbv: tool numbers
-// below 9999, and numbers (sign and point included) of at most 31
-// characters; a longer one is read as two, a higher tool is dropped.
+// below 9999, numbers (sign and point included) of at most 31 characters,
+// and hole sizes below 4 inches. A higher tool is dropped, a longer number
+// read as two, and a larger size taken for mils.
 inline constexpr std::size_t ExcellonMostTools = 9998;
 inline constexpr std::size_t ExcellonLongestNumber = 31;
+inline constexpr std::string_view ExcellonHoleSizeBelowMil = "4000";
 
 // BOARD.drl: Excellon in its strict decimal form (XNC), CR LF lines. The
 // header names the tool; one tool per diameter in inches; then, after the
