@@ -28,14 +28,18 @@ std::string shown(std::string_view number) {
 // format cannot say and tells it.
 std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &plan,
                                    const std::string_view *checkedPath, std::string &out) {
+    // The board's file and line, and whose number it is.
+    const auto of = [&](const DrillHole &hole) {
+        return std::string(*checkedPath) + ":" + std::to_string(hole.line) + ": the " +
+               (hole.kind == HoleKind::Via ? "via's " : "pad's ");
+    };
     const auto tooLong = [&](const DrillHole &hole, std::string_view what,
                              std::string_view inch) -> std::optional<Error> {
         if (checkedPath == nullptr || inch.size() <= ExcellonLongestNumber)
             return std::nullopt;
         return Error{ErrorKind::BadBoard,
-                     std::string(*checkedPath) + ": line " + std::to_string(hole.line) + ": the " +
-                         (hole.kind == HoleKind::Via ? "via's " : "pad's ") + std::string(what) +
-                         " in inches, " + shown(inch) + ", has " + std::to_string(inch.size()) +
+                     of(hole) + std::string(what) + " in inches, " + shown(inch) + ", has " +
+                         std::to_string(inch.size()) +
                          " characters; an Excellon file's reader takes at most " +
                          std::to_string(ExcellonLongestNumber)};
     };
@@ -65,9 +69,7 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
                 return refused;
             if (compareDecimal(tool.diameter, ExcellonHoleSizeBelowMil) >= 0)
                 return Error{ErrorKind::BadBoard,
-                             std::string(*checkedPath) + ": line " + std::to_string(hole.line) +
-                                 ": the " + (hole.kind == HoleKind::Via ? "via's" : "pad's") +
-                                 " hole size, " + shown(diameter) +
+                             of(hole) + "hole size, " + shown(diameter) +
                                  " in, is 4 inches or more; an Excellon file's reader takes "
                                  "such a size for mils"};
         }

@@ -136,23 +136,23 @@ TEST(GerbvRoundTrip, WhatTheReaderCannotTakeIsRefusedNamingTheBoardAndLine) {
     const std::string takes = " characters; an Excellon file's reader takes at most 31";
     const struct {
         std::string board;
-        std::string refusal; // empty: written
+        std::string refusal; // after the board's path; empty: written
         bool misread;        // by gerbv, were it written all the same
     } cases[] = {
         {viasOfSizes(9998), "", false},
         {viasOfSizes(9999),
-         "the board has 9999 hole sizes; an Excellon file can name at most 9998 tools", true},
+         ": the board has 9999 hole sizes; an Excellon file can name at most 9998 tools", true},
         {onePad(milOf(inches(31)), "-" + milOf(inches(30)), sizeMilOf(sizeInches(31))), "", false},
         {onePad(milOf(inches(32)), "0", "28"),
-         "line 2: the pad's x in inches, " + inches(32) + ", has 32" + takes, true},
+         ":2: the pad's x in inches, " + inches(32) + ", has 32" + takes, true},
         {onePad("0", "-" + milOf(inches(31)), "28"),
-         "line 2: the pad's y in inches, -" + inches(31) + ", has 32" + takes, true},
+         ":2: the pad's y in inches, -" + inches(31) + ", has 32" + takes, true},
         // gerbv would take a size one longer: the limit is one for every number.
         {onePad("0", "0", sizeMilOf(sizeInches(32))),
-         "line 2: the pad's hole size in inches, " + sizeInches(32) + ", has 32" + takes, false},
+         ":2: the pad's hole size in inches, " + sizeInches(32) + ", has 32" + takes, false},
         {onePad("0", "0", "3999.9"), "", false},
         {onePad("0", "0", "4000"),
-         "line 2: the pad's hole size, 4.0000 in, is 4 inches or more; an Excellon file's "
+         ":2: the pad's hole size, 4.0000 in, is 4 inches or more; an Excellon file's "
          "reader takes such a size for mils",
          true},
     };
@@ -165,7 +165,7 @@ TEST(GerbvRoundTrip, WhatTheReaderCannotTakeIsRefusedNamingTheBoardAndLine) {
         if (!c.refusal.empty()) {
             ASSERT_FALSE(drl.ok()) << c.refusal;
             EXPECT_EQ(drl.error().kind, ErrorKind::BadBoard);
-            EXPECT_EQ(drl.error().message, path + ": " + c.refusal);
+            EXPECT_EQ(drl.error().message, path + c.refusal);
         } else {
             ASSERT_TRUE(drl.ok()) << drl.error().message;
             EXPECT_EQ(drl.value(), ExcellonText(board.value(), plan));
