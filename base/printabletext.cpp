@@ -84,4 +84,17 @@ std::string printableText(std::string_view text) {
     return out;
 }
 
+std::string printableAscii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f)
+            escapeByte(out, byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace vesk

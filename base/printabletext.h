@@ -12,4 +12,9 @@ namespace vesk {
 // letters of any script included, stays as it is.
 std::string printableText(std::string_view text);
 
+// The same in plain ASCII, for a file whose readers take any byte past 127
+// as the sign of a binary file (a drill program): every byte outside the
+// printable ASCII range, the parts of a UTF-8 letter included, becomes \xNN.
+std::string printableAscii(std::string_view text);
+
 } // namespace vesk

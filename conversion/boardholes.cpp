@@ -17,6 +17,33 @@ namespace {
 
 constexpr std::string_view DrilledLayer = "13";
 
+// Of a text no more is held than this, however long its line: a pad's name
+// is kept cut, with a mark, and other texts are only compared and shown.
+constexpr std::size_t KeptText = 256;
+constexpr std::string_view CutMark = "...";
+
+// A pad's name as kept: a cut one loses the part of a UTF-8 letter the cut
+// went through, and ends in the mark.
+std::string keptName(const ItemView &item) {
+    std::string_view text = item.text.substr(0, KeptText);
+    if (!item.cut && text.size() == item.text.size())
+        return std::string(text);
+    // A letter the cut went through is dropped whole: back over its
+    // continuation bytes (three at most) to its lead byte.
+    std::size_t lead = text.size();
+    for (int back = 0;
+         back < 3 && lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xc0) == 0x80;
+         ++back)
+        --lead;
+    if (lead > 0) {
+        const auto byte = static_cast<unsigned char>(text[lead - 1]);
+        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+        if (byte >= 0xc0 && text.size() - (lead - 1) < length)
+            text = text.substr(0, lead - 1);
+    }
+    return std::string(text) + std::string(CutMark);
+}
+
 // A number's plain form, in scratch where it must be made.
 std::string_view plainInto(const ItemView &item, std::string &scratch) {
     scratch.resize(item.text.size() + 1);
@@ -57,19 +84,21 @@ bool isScanKeyword(const ItemView &item) {
 struct Field {
     ItemKind kind = ItemKind::Empty;
     std::string plain; // for a number
-    std::string text;  // for a text
+    std::string text;  // for a text, its first KeptText bytes
+    bool cut = false;  // the text goes on past them
     std::size_t line = 0;
 
     void take(const ItemView &item) {
         kind = item.kind;
         line = item.line;
+        cut = item.cut || item.text.size() > KeptText;
         if (item.kind == ItemKind::Number) {
             if (item.plain)
                 plain.assign(item.text);
             else
                 plainInto(item, plain);
         } else if (item.kind == ItemKind::Text) {
-            text.assign(item.text);
+            text.assign(item.text.substr(0, KeptText));
         }
     }
     bool isNumber() const { return kind == ItemKind::Number; }
@@ -79,6 +108,7 @@ struct Field {
         ItemView view;
         view.kind = kind;
         view.text = kind == ItemKind::Number ? std::string_view(plain) : std::string_view(text);
+        view.cut = cut;
         return describe(view);
     }
 };
@@ -172,7 +202,7 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
             return true;
         }
         board.skipLinesWithout(keywordStarts);
-        return board.nextItem(item);
+        return board.nextItem(item, KeptText);
     };
 
     std::array<Field, 8> fields;    // of a pad or via
@@ -197,7 +227,7 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
             // x and y, and where its line goes on, copper and hole.
             const int count = pad ? 8 : 2;
             for (int i = 0; i < count; ++i) {
-                if (!board.nextItem(item))
+                if (!board.nextItem(item, KeptText))
                     return refused(ScanOutcome::End::InsideRecord);
                 fields[static_cast<std::size_t>(i)].take(item);
             }
@@ -218,18 +248,19 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
                 hole.copperYMil = std::max(0.0, fields[3].mil());
                 size = &fields[5];
                 // The pad's name stands on the line after it.
-                if (board.nextItem(item)) {
+                // A name that is a number is kept as written ("01" is not 1).
+                if (board.nextItem(item, KeptText, KeptText)) {
                     pending = true;
                     if (item.line > layer.line && item.kind != ItemKind::Empty &&
                         !isScanKeyword(item) && placedRecord(item) == nullptr) {
-                        hole.name = item.text; // as written: a name "01" is not 1
+                        hole.name = keptName(item);
                         pending = false;
                     }
                 }
             } else {
                 fields[2].kind = fields[3].kind = ItemKind::Empty;
                 for (std::size_t i = 2; i < 4; ++i) {
-                    if (!board.nextItem(item))
+                    if (!board.nextItem(item, KeptText))
                         break;
                     if (item.kind != ItemKind::Number || item.line != y.line) {
                         pending = true;
@@ -276,14 +307,14 @@ Result<BoardDrill> ReadBoardDrill(const std::string &boardPath) {
         // own ends the record and is taken as the conversion takes it.
         bool ended = false;
         for (int i = 0; i < placed->leadingItems && !ended; ++i) {
-            if (!board.nextItem(item))
+            if (!board.nextItem(item, KeptText))
                 ended = true;
             else if (isScanKeyword(item))
                 ended = pending = true;
         }
         int taken = 0;
         while (!ended && taken < placed->numbers) {
-            if (!board.nextItem(item))
+            if (!board.nextItem(item, KeptText))
                 break;
             if (item.kind != ItemKind::Number) {
                 pending = true;

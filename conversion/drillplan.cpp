@@ -1,5 +1,6 @@
 #include "conversion/drillplan.h"
 
+#include "base/printabletext.h"
 #include "conversion/decimaltext.h"
 #include "conversion/drillorder.h"
 #include "conversion/sortedlist.h"
@@ -43,7 +44,9 @@ std::string where(const DrillHole &hole) {
 std::string what(const DrillHole &hole) {
     if (hole.kind == HoleKind::Via)
         return "via";
-    return hole.name.empty() ? "pad" : "pad \"" + hole.name + "\"";
+    // A name is the board's text, line ends and all: escaped, a finding
+    // stays one line wherever it goes.
+    return hole.name.empty() ? "pad" : "pad \"" + printableText(hole.name) + "\"";
 }
 
 DrillFinding finding(FindingKind kind, const DrillHole &hole, const std::string &text) {

@@ -1,5 +1,6 @@
 #include "conversion/drillreport.h"
 
+#include "base/printabletext.h"
 #include "conversion/decimaltext.h"
 #include "conversion/toolname.h"
 
@@ -64,7 +65,9 @@ std::string DrillReportText(const BoardDrill &board, const DrillPlan &plan) {
         out += text;
         out += "\r\n";
     };
-    line(std::string(DrillReportTitleStart) + DrillToolName() + "} " + board.boardName);
+    // The name may hold any byte a file name can: shown escaped, it stays on its line.
+    line(std::string(DrillReportTitleStart) + DrillToolName() + "} " +
+         printableText(board.boardName));
     line("");
     for (const Row &row : rows) {
         // The tool's name to the left, the numbers to the right of their column.

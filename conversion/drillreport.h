@@ -10,7 +10,8 @@ namespace vesk {
 // The report's title line begins so; wash takes only files that do.
 inline constexpr std::string_view DrillReportTitleStart = "Drill report {";
 
-// BOARD.drr, CR LF lines: the title naming the tool and the board, a table
+// BOARD.drr, CR LF lines: the title naming the tool and the board (its
+// control bytes and broken UTF-8 escaped, as printableText shows them), a table
 // of one row per tool (tool, diameter in mil and in mm, pads, vias, holes)
 // in aligned columns with a total row, the travel of the sorted and (when
 // it was computed) the shortest order in inches, and the Warnings, one line each.

@@ -93,6 +93,59 @@ TEST_F(BoardHoles, DrilledHolesWithTheirSizesNamesAndTheUndrilledPads) {
 }
 
 // A bad board is refused in the conversion's words, at the same line.
+// A name is kept to its first 256 bytes, with a mark that it goes on, so
+// that what a board costs does not grow with the length of its lines; a cut
+// never ends inside a UTF-8 letter. What follows the name is read as ever.
+TEST_F(BoardHoles, PadNamesAreKeptCutToTheirFirstBytes) {
+    const std::string a256(256, 'a');
+    std::string umlauts;
+    for (int i = 0; i < 200; ++i)
+        umlauts += "\xc3\xa4";
+    std::string bolts;
+    for (int i = 0; i < 100; ++i)
+        bolts += "\xf0\x9f\x94\xa9";
+    std::string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "x\r\n";
+    const struct {
+        std::string written;
+        std::string kept;
+    } cases[] = {
+        {a256, a256},
+        {a256 + "b", a256 + "..."},
+        {std::string(1 << 20, 'n'), std::string(256, 'n') + "..."},
+        {"\"" + lines + "\"", lines.substr(0, 256) + "..."},
+        {umlauts, umlauts.substr(0, 256) + "..."},
+        {"a" + umlauts, "a" + umlauts.substr(0, 254) + "..."},
+        {"aa" + bolts, "aa" + bolts.substr(0, 252) + "..."},
+        {std::string(1 << 20, '7'), std::string(256, '7') + "..."}, // a name that is a number
+    };
+    for (const auto &c : cases) {
+        const auto got = read("PCB FILE 4\r\nCP\r\n10 20 62 62 1 28 1 13\r\n" + c.written +
+                              "\r\nCP\r\n30 40 62 62 1 28 1 13\r\nnext\r\nENDPCB\r\n");
+        ASSERT_TRUE(got.ok()) << got.error().message;
+        ASSERT_EQ(got.value().holes.size(), 2u);
+        EXPECT_EQ(got.value().holes[0].name, c.kept);
+        EXPECT_EQ(got.value().holes[1].name, "next");
+        EXPECT_EQ(got.value().holes[1].line, c.written == "\"" + lines + "\"" ? 100005u : 5u);
+    }
+}
+
+// A long text where a number or the layer stands is kept no longer either:
+// the layer is not 13, and a refusal shows the text's beginning.
+TEST_F(BoardHoles, LongTextsInARecordAreComparedAndShownByTheirBeginning) {
+    const std::string text(1 << 20, 'q');
+    const auto layer = read("PCB FILE 4\r\nCP\r\n10 20 62 62 1 28 1 " + text + "\r\nENDPCB\r\n");
+    ASSERT_TRUE(layer.ok()) << layer.error().message;
+    EXPECT_TRUE(layer.value().holes.empty());
+    // A text that is not quoted runs to the end of its line.
+    const auto x = read("PCB FILE 4\r\nCP\r\n" + text + "\r\n20 62 62 1 28 1 13\r\nENDPCB\r\n");
+    ASSERT_FALSE(x.ok());
+    EXPECT_LT(x.error().message.size(), 300u) << x.error().message;
+    EXPECT_NE(x.error().message.find("\"" + std::string(40, 'q') + "..."), std::string::npos)
+        << x.error().message;
+}
+
 TEST_F(BoardHoles, RefusesWhatTheConversionRefuses) {
     const std::pair<std::string_view, const char *> cases[] = {
         {"", "the file is empty"},

@@ -45,7 +45,7 @@ TEST_F(FabOutputs, ExcellonLineByLine) {
     const BoardDrill b = board();
     const std::vector<std::string> expected = {
         "M48",
-        "; DRILL file {" + maker + "} fab.pcb",
+        "; DRILL file {" + maker + "}",
         "; FORMAT={-:-/ absolute / inch / decimal}",
         "FMAT,2",
         "INCH",
@@ -55,6 +55,7 @@ TEST_F(FabOutputs, ExcellonLineByLine) {
         "%",
         "G90",
         "G05",
+        "; board fab.pcb",
         "T01",
         "X1.25Y1.825",
         "X0.3Y0.4",
@@ -74,25 +75,29 @@ TEST_F(FabOutputs, ExcellonInTheShortestOrderHasTheSameHitsPerTool) {
     const auto sorted = crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Sorted)));
     const auto shortest = crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Shortest)));
     ASSERT_EQ(shortest.size(), sorted.size());
-    EXPECT_EQ(shortest[12], "X0.3Y0.4"); // from 0,0 the nearer via first
-    EXPECT_EQ(shortest[13], "X1.25Y1.825");
+    EXPECT_EQ(shortest[13], "X0.3Y0.4"); // from 0,0 the nearer via first
+    EXPECT_EQ(shortest[14], "X1.25Y1.825");
     // The other tools: the same hits, each tool under its own heading.
-    EXPECT_EQ(std::vector(shortest.begin(), shortest.begin() + 12),
-              std::vector(sorted.begin(), sorted.begin() + 12));
-    EXPECT_EQ(shortest[14], "T02");
-    EXPECT_EQ(shortest[18], "T03");
+    EXPECT_EQ(std::vector(shortest.begin(), shortest.begin() + 13),
+              std::vector(sorted.begin(), sorted.begin() + 13));
+    EXPECT_EQ(shortest[15], "T02");
+    EXPECT_EQ(shortest[19], "T03");
 }
 
+// No tools, and the tool unloaded so that a reader knows the file for a
+// drill program.
 TEST_F(FabOutputs, ABoardWithoutHolesHasAnEmptyToolTable) {
     const BoardDrill b = board("PCB FILE 4\r\nCV\r\n10 10\r\nENDPCB\r\n"); // unsized only
     const std::vector<std::string> expected = {"M48",
-                                               "; DRILL file {" + maker + "} fab.pcb",
+                                               "; DRILL file {" + maker + "}",
                                                "; FORMAT={-:-/ absolute / inch / decimal}",
                                                "FMAT,2",
                                                "INCH",
                                                "%",
                                                "G90",
                                                "G05",
+                                               "T00",
+                                               "; board fab.pcb",
                                                "M30"};
     EXPECT_EQ(crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Sorted))), expected);
 }

@@ -5,6 +5,7 @@
 #include "conversion/drillplan.h"
 #include "conversion/excellon.h"
 #include "fabboard.h"
+#include "gerbvrun.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -23,59 +24,11 @@ namespace {
 using testing::readAll;
 using testing::ScratchDir;
 
-// x, y in tenths of a mil and the diameter in mil: what survives gerbv's
-// own form (four decimals of an inch for places, three for sizes).
-using Hit = std::tuple<long long, long long, long long>;
-
-std::string gerbvPath() {
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / "gerbv";
-        if (std::filesystem::is_regular_file(candidate))
-            return candidate.string();
-    }
-    return {};
-}
-
-std::multiset<Hit> boardHits(const BoardDrill &board) {
-    std::multiset<Hit> hits;
-    for (const DrillHole &hole : board.holes) {
-        if (hole.sized())
-            hits.emplace(std::llround(hole.xMil * 10), std::llround(hole.yMil * 10),
-                         std::llround(hole.diameterMil));
-    }
-    return hits;
-}
-
-// gerbv's drill output: INCH with trailing zeros kept, two and four digits.
-std::multiset<Hit> gerbvHits(const std::string &text) {
-    std::multiset<Hit> hits;
-    std::map<std::string, long long> diameters;
-    std::istringstream in(text);
-    std::string line;
-    long long diameter = -1;
-    bool inch = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.starts_with("INCH"))
-            inch = true;
-        const std::size_t c = line.find('C');
-        if (line.starts_with("T") && c != std::string::npos) {
-            diameters[line.substr(0, c)] = std::llround(std::stod(line.substr(c + 1)) * 1000);
-        } else if (line.starts_with("T")) {
-            diameter = diameters.count(line) ? diameters[line] : -1;
-        } else if (line.starts_with("X")) {
-            const std::size_t y = line.find('Y');
-            hits.emplace(std::stoll(line.substr(1, y - 1)), std::stoll(line.substr(y + 1)),
-                         diameter);
-        }
-    }
-    EXPECT_TRUE(inch) << text;
-    return hits;
-}
+using testing::boardHits;
+using testing::gerbvHits;
+using testing::gerbvPath;
+using testing::Hit;
+using testing::readWithGerbv;
 
 std::string board(std::uint32_t seed) {
     std::mt19937 random(seed);
@@ -110,17 +63,134 @@ TEST(GerbvRoundTrip, ReadsEveryHoleBackWithItsSize) {
         for (const DrillOrder order : {DrillOrder::Sorted, DrillOrder::Shortest}) {
             const std::string drl = dir.write(
                 "board.drl", ExcellonText(read.value(), PlanDrilling(read.value(), order)));
-            std::filesystem::remove(dir.file("out.drl"));
-            const std::string command = "'" + gerbv + "' -x drill -o '" + dir.file("out.drl") +
-                                        "' '" + drl + "' >/dev/null 2>'" + dir.file("err.txt") +
-                                        "'";
-            const int status = std::system(command.c_str());
-            const std::string errors = readAll(dir.file("err.txt"));
-            // gerbv ends with 0 even for a file it cannot read: its words tell.
-            EXPECT_EQ(errors.find("Unknown file type"), std::string::npos) << errors;
-            EXPECT_EQ(errors.find("Could not read"), std::string::npos) << errors;
-            EXPECT_EQ(status, 0) << errors;
-            EXPECT_EQ(gerbvHits(readAll(dir.file("out.drl"))), expected);
+            const auto reading = readWithGerbv(dir, gerbv, drl);
+            EXPECT_EQ(reading.errors, "");
+            EXPECT_EQ(reading.status, 0) << reading.errors;
+            EXPECT_EQ(gerbvHits(reading.written), expected);
+        }
+    }
+}
+
+// Without a sized hole the program has no tool: it unloads the tool instead,
+// and gerbv still takes it for a drill file, with no hole in it.
+TEST(GerbvRoundTrip, AProgramWithoutToolsIsReadAsAnEmptyDrillFile) {
+    const std::string gerbv = gerbvPath();
+    if (gerbv.empty())
+        GTEST_SKIP() << "gerbv is not installed (scripts/setup installs it)";
+    ScratchDir dir;
+    for (const std::string_view text :
+         {"PCB FILE 4\r\nENDPCB\r\n",
+          "PCB FILE 4\r\nCV\r\n10 10\r\nCV\r\n20 20 40 0\r\nENDPCB\r\n"}) {
+        const auto board = ReadBoardDrill(dir.write("Y2K.pcb", text));
+        ASSERT_TRUE(board.ok()) << board.error().message;
+        const auto drl =
+            ExcellonFile(board.value(), PlanDrilling(board.value(), DrillOrder::Sorted), "Y2K.pcb");
+        ASSERT_TRUE(drl.ok()) << drl.error().message;
+        const auto reading = readWithGerbv(dir, gerbv, dir.write("Y2K.drl", drl.value()));
+        EXPECT_EQ(reading.errors, "") << text;
+        EXPECT_EQ(reading.status, 0);
+        EXPECT_NE(reading.written.find("M48"), std::string::npos) << reading.written;
+        EXPECT_EQ(gerbvHits(reading.written), std::multiset<Hit>{});
+    }
+}
+
+// A board of vias, one per hole size from 0.1 mil on in steps of 0.1 mil.
+std::string viasOfSizes(int sizes) {
+    std::string text = "PCB FILE 4\r\n";
+    for (int i = 1; i <= sizes; ++i)
+        text += "CV\r\n" + std::to_string(i * 100) + " 0 2000 " + std::to_string(i / 10) + "." +
+                std::to_string(i % 10) + "\r\n";
+    return text + "ENDPCB\r\n";
+}
+
+// One pad with the given x, y and hole size, on board line 2.
+std::string onePad(std::string_view x, std::string_view y, std::string_view size) {
+    return "PCB FILE 4\r\nCP\r\n" + std::string(x) + " " + std::string(y) + " 200 200 1 " +
+           std::string(size) + " 1 13\r\nP1\r\nENDPCB\r\n";
+}
+
+// An inch text of the given length, 1.25 and zeros and a last 1, and the mil
+// it is written from; and a hole size the same way from 0.028 inch.
+std::string inches(std::size_t characters) {
+    return "1.25" + std::string(characters - 5, '0') + "1";
+}
+std::string milOf(const std::string &inch) {
+    return inch.substr(0, 1) + inch.substr(2, 3) + "." + inch.substr(5);
+}
+std::string sizeInches(std::size_t characters) {
+    return "0.028" + std::string(characters - 6, '0') + "1";
+}
+std::string sizeMilOf(const std::string &inch) {
+    return inch.substr(2, 3) + "." + inch.substr(5);
+}
+
+// What the file cannot say is refused, found by trying gerbv: it takes tool
+// numbers up to 9998, numbers of up to 31 characters and hole sizes below 4
+// inches. Up to the limits gerbv reads every hole with nothing to say; past
+// them it misreads the file (a tool out of bounds, a number read as two, a
+// size taken for mils), and the writer refuses it with the board and, for a
+// hole, its line.
+TEST(GerbvRoundTrip, WhatTheReaderCannotTakeIsRefusedNamingTheBoardAndLine) {
+    const std::string gerbv = gerbvPath();
+    ScratchDir dir;
+    const std::string takes = " characters; an Excellon file's reader takes at most 31";
+    const struct {
+        std::string board;
+        std::string refusal; // after the board's path; empty: written
+        bool misread;        // by gerbv, were it written all the same
+    } cases[] = {
+        {viasOfSizes(9998), "", false},
+        {viasOfSizes(9999),
+         ": the board has 9999 hole sizes; an Excellon file can name at most 9998 tools", true},
+        {onePad(milOf(inches(31)), "-" + milOf(inches(30)), sizeMilOf(sizeInches(31))), "", false},
+        {onePad(milOf(inches(32)), "0", "28"),
+         ":2: the pad's x in inches, " + inches(32) + ", has 32" + takes, true},
+        {onePad("0", "-" + milOf(inches(31)), "28"),
+         ":2: the pad's y in inches, -" + inches(31) + ", has 32" + takes, true},
+        // gerbv would take a size one longer: the limit is one for every number.
+        {onePad("0", "0", sizeMilOf(sizeInches(32))),
+         ":2: the pad's hole size in inches, " + sizeInches(32) + ", has 32" + takes, false},
+        {onePad("0", "0", "3999.9"), "", false},
+        {onePad("0", "0", "4000"),
+         ":2: the pad's hole size, 4.0000 in, is 4 inches or more; an Excellon file's "
+         "reader takes such a size for mils",
+         true},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir.write("limits.pcb", c.board);
+        const auto board = ReadBoardDrill(path);
+        ASSERT_TRUE(board.ok()) << board.error().message;
+        const DrillPlan plan = PlanDrilling(board.value(), DrillOrder::Sorted);
+        const auto drl = ExcellonFile(board.value(), plan, path);
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(drl.ok()) << c.refusal;
+            EXPECT_EQ(drl.error().kind, ErrorKind::BadBoard);
+            EXPECT_EQ(drl.error().message, path + c.refusal);
+        } else {
+            ASSERT_TRUE(drl.ok()) << drl.error().message;
+            EXPECT_EQ(drl.value(), ExcellonText(board.value(), plan));
+        }
+        if (gerbv.empty())
+            continue;
+        // What gerbv makes of the text written all the same.
+        const std::string written = dir.write("limits.drl", ExcellonText(board.value(), plan));
+        const auto drawn = readWithGerbv(dir, gerbv, written, "svg");
+        if (c.misread) {
+            EXPECT_NE(drawn.errors, "") << c.refusal;
+            continue;
+        }
+        EXPECT_EQ(drawn.errors.substr(0, 2000), "");
+        if (!c.refusal.empty())
+            continue;
+        // Every hole drawn (gerbv's own drill form renumbers tools past 9989).
+        std::size_t paths = 0;
+        for (std::size_t at = 0; (at = drawn.written.find("<path", at)) != std::string::npos; ++at)
+            ++paths;
+        EXPECT_EQ(paths, board.value().holes.size());
+        if (board.value().holes.size() == 1) {
+            const auto reading = readWithGerbv(dir, gerbv, written);
+            EXPECT_EQ(reading.errors, "");
+            EXPECT_EQ(gerbvHits(reading.written), boardHits(board.value()));
         }
     }
 }

@@ -28,5 +28,13 @@ TEST(PrintableText, EscapesControlsAndBrokenUtf8AndKeepsTheRest) {
         EXPECT_EQ(printableText(c.text), c.shown) << c.shown;
 }
 
+// For a drill program: ASCII only, every other byte escaped.
+TEST(PrintableText, InAsciiEveryByteOutsideItIsEscaped) {
+    EXPECT_EQ(printableAscii("MAX232.pcb"), "MAX232.pcb");
+    EXPECT_EQ(printableAscii("a\r\nM30 \x7f~"), "a\\x0d\\x0aM30 \\x7f~");
+    EXPECT_EQ(printableAscii("M\xc3\xbcller \xe9"), "M\\xc3\\xbcller \\xe9");
+    EXPECT_EQ(printableAscii(std::string("\0", 1)), "\\x00");
+}
+
 } // namespace
 } // namespace vesk
