@@ -101,7 +101,11 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     };
     const auto addAll = [&]() -> Status {
         if (added.excellon) {
-            if (Status written = addOutput("drl", ExcellonText(board.value(), plan)); !written)
+            // Refused where its readers would misread it; the set then stays old.
+            auto drl = ExcellonFile(board.value(), plan, paths.PcbPath);
+            if (!drl)
+                return drl.error();
+            if (Status written = addOutput("drl", drl.value()); !written)
                 return written;
         }
         if (added.report) {
