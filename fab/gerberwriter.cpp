@@ -96,6 +96,17 @@ public:
         m_out.reserve(1024 + m_image.objects().size() * 24);
         if (const Status header = writeHeader(); !header)
             return header.error();
+        if (m_image.empty()) {
+            // gerbv takes a file with no object for another format and
+            // fails on it; a flash of no size draws nothing and is read.
+            line("G04 This layer draws nothing*");
+            line("%ADD10C,0*%");
+            line("G01*");
+            line("D10*");
+            line("X0Y0D03*");
+            line("M02*");
+            return std::move(m_out);
+        }
         if (const Status apertures = writeApertures(); !apertures)
             return apertures.error();
         line("G01*");

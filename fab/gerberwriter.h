@@ -30,7 +30,9 @@ std::string copperFileFunction(int index, int layerCount);
 // decimals of an inch (a thousandth of a mil), every coordinate written
 // exactly from the board's digits; apertures numbered from D10 in the order
 // of their function, kind and size, whatever the order they came in; no
-// date, CR LF lines, the same image giving the same bytes. Refused, naming
+// date, CR LF lines, the same image giving the same bytes. A layer with no
+// object holds one flash of no size, so that every reader takes it (gerbv
+// fails on a file without one). Refused, naming
 // the board line: a coordinate finer than a thousandth of a mil or beyond
 // 9999 inches, a size below zero (zero only for a round aperture), an arc
 // quarter other than 0 to 3, a region that does not close, an attribute

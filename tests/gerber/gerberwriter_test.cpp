@@ -1,6 +1,7 @@
 // The Gerber text, line by line, for each aperture kind, each arc quarter
 // and each way the writer refuses.
 
+#include "fab/textlayout.h"
 #include "gerbertext.h"
 
 #include <algorithm>
@@ -212,7 +213,10 @@ TEST(GerberWriter, FillsARegionWithItsOwnFunction) {
 TEST(GerberWriter, NamesTheLayerAttributes) {
     LayerImage image;
     const Lines lines = linesOf(layerText(image, "Soldermask,Bot", FilePolarity::Negative));
-    ASSERT_EQ(lines.size(), Header.size() + 2);
+    ASSERT_EQ(lines.size(), Header.size() + 6);
+    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(Header.size()), lines.end()),
+              (Lines{"G04 This layer draws nothing*", "%ADD10C,0*%", "G01*", "D10*", "X0Y0D03*",
+                     "M02*"}));
     EXPECT_EQ(lines[2], "G04 #@! TF.FileFunction,Soldermask,Bot*");
     EXPECT_EQ(lines[3], "G04 #@! TF.FilePolarity,Negative*");
     const Result<std::string> shared =
@@ -279,6 +283,25 @@ TEST(GerberWriter, RefusesWhatTheFormatCannotSayAndNamesTheLine) {
         EXPECT_NE(text.error().message.find("FileFunction"), std::string::npos);
     }
     EXPECT_FALSE(gerberText(LayerImage(), {}).ok());
+}
+
+TEST(GerberLayer, IsTheSameBytesEveryTime) {
+    const auto layer = [] {
+        const Result<StrokeFont> font = StrokeFont::hersheySimplex();
+        LayerImage image;
+        for (int i = 0; i < 50; ++i) {
+            const Mil x = Mil::whole(37 * i % 500);
+            image.addFlash({x, Mil::whole(i)}, static_cast<PadShape>(i % 6), mil("50"),
+                           Mil::whole(20 + i % 3), ApertureFunction::ComponentPad, 100 + i);
+            image.addArc({x, x}, mil("20.5"), i % 4, mil("6"), ApertureFunction::Conductor);
+        }
+        EXPECT_TRUE(addText(image, font.value(), "U7", {at("10", "20"), mil("45"), mil("7"), 17},
+                            ApertureFunction::None)
+                        .ok());
+        return layerText(image);
+    };
+    const std::string first = layer();
+    EXPECT_EQ(layer(), first);
 }
 
 } // namespace
