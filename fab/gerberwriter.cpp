@@ -167,28 +167,26 @@ private:
         return {};
     }
 
-    Status checkSize(const Aperture &aperture, std::uint32_t origin) const {
+    // What is wrong with the aperture's size, if anything.
+    static Status checkSize(const Aperture &aperture) {
         const bool round = aperture.kind == ApertureKind::Circle;
         const Mil least = std::min(aperture.xSize, aperture.ySize);
         if (least.micromil < 0 || (!round && least.micromil == 0))
-            return refusal(origin, "an aperture " + aperture.xSize.text() + " by " +
-                                       aperture.ySize.text() + " mil");
+            return Error{ErrorKind::BadBoard, "an aperture " + aperture.xSize.text() + " by " +
+                                                  aperture.ySize.text() + " mil"};
         if (std::max(aperture.xSize, aperture.ySize).micromil >= UnitLimit * MicromilPerUnit)
-            return refusal(origin, "an aperture " + aperture.xSize.text() + " mil across");
+            return Error{ErrorKind::BadBoard,
+                         "an aperture " + aperture.xSize.text() + " mil across"};
         return {};
     }
 
-    // The first object that uses each aperture, for a refusal to name.
-    std::vector<std::uint32_t> firstOrigins() const {
-        std::vector<std::uint32_t> origins(m_image.apertures().size(), 0);
-        std::vector<bool> seen(origins.size(), false);
+    // The first object that uses the aperture, for a refusal to name.
+    std::uint32_t firstOrigin(std::uint32_t aperture) const {
         for (const LayerImage::Object &object : m_image.objects()) {
-            if (object.kind != LayerImage::Kind::Region && !seen[object.aperture]) {
-                seen[object.aperture] = true;
-                origins[object.aperture] = object.origin;
-            }
+            if (object.kind != LayerImage::Kind::Region && object.aperture == aperture)
+                return object.origin;
         }
-        return origins;
+        return 0;
     }
 
     void setApertureFunction(ApertureFunction function) {
@@ -260,13 +258,12 @@ private:
         std::sort(order.begin(), order.end(), [&apertures](std::uint32_t a, std::uint32_t b) {
             return apertures[a] < apertures[b];
         });
-        const std::vector<std::uint32_t> origins = firstOrigins();
         m_numbers.assign(apertures.size(), 0);
         int number = FirstApertureNumber;
         for (const std::uint32_t index : order) {
             const Aperture &aperture = apertures[index];
-            if (const Status size = checkSize(aperture, origins[index]); !size)
-                return size;
+            if (const Status size = checkSize(aperture); !size)
+                return refusal(firstOrigin(index), size.error().message);
             m_numbers[index] = number;
             setApertureFunction(aperture.function);
             const std::string d = "%ADD" + std::to_string(number);
@@ -306,30 +303,25 @@ private:
     }
 
     // "X..Y.." of a point, or a refusal.
-    Status appendPoint(std::string &out, Point point, std::uint32_t origin,
-                       LayerImage::Kind kind) const {
+    Status appendPoint(std::string &out, Point point, std::uint32_t origin, LayerImage::Kind kind,
+                       char xLetter = 'X', char yLetter = 'Y') const {
         const Result<std::int64_t> x = units(point.x, origin, kind);
         if (!x)
             return x.error();
         const Result<std::int64_t> y = units(point.y, origin, kind);
         if (!y)
             return y.error();
-        out += 'X';
+        out += xLetter;
         appendInteger(out, x.value());
-        out += 'Y';
+        out += yLetter;
         appendInteger(out, y.value());
         return {};
     }
 
+    // "I..J..": the centre seen from the arc's start.
     Status appendOffset(std::string &out, Point from, Point centre, std::uint32_t origin) const {
-        const Point offset{centre.x - from.x, centre.y - from.y};
-        std::string ij;
-        if (const Status written = appendPoint(ij, offset, origin, LayerImage::Kind::Arc); !written)
-            return written;
-        ij[0] = 'I';
-        ij[ij.find('Y')] = 'J';
-        out += ij;
-        return {};
+        return appendPoint(out, {centre.x - from.x, centre.y - from.y}, origin,
+                           LayerImage::Kind::Arc, 'I', 'J');
     }
 
     void setMode(std::string_view mode) {
@@ -347,52 +339,48 @@ private:
         const int number = m_numbers[index];
         if (number == m_aperture)
             return;
-        std::string select = "D";
-        appendInteger(select, number);
-        select += '*';
-        line(select);
+        m_out += 'D';
+        appendInteger(m_out, number);
+        m_out += "*\r\n";
         m_aperture = number;
     }
 
     Status moveTo(Point point, std::uint32_t origin, LayerImage::Kind kind) {
         if (m_at && *m_at == point)
             return {};
-        std::string text;
-        if (const Status written = appendPoint(text, point, origin, kind); !written)
+        // Written in place: on a refusal the whole text is dropped.
+        if (const Status written = appendPoint(m_out, point, origin, kind); !written)
             return written;
-        line(text + "D02*");
+        m_out += "D02*\r\n";
         m_at = point;
         return {};
     }
 
     Status drawTo(Point point, std::uint32_t origin, LayerImage::Kind kind) {
-        std::string text;
-        if (const Status written = appendPoint(text, point, origin, kind); !written)
-            return written;
         setMode("G01");
-        line(text + "D01*");
+        if (const Status written = appendPoint(m_out, point, origin, kind); !written)
+            return written;
+        m_out += "D01*\r\n";
         m_at = point;
         return {};
     }
 
     Status arcTo(Point from, Point to, Point centre, bool counterClockwise, std::uint32_t origin,
                  LayerImage::Kind kind) {
-        std::string text;
-        if (const Status written = appendPoint(text, to, origin, kind); !written)
-            return written;
-        if (const Status written = appendOffset(text, from, centre, origin); !written)
-            return written;
         setMode(counterClockwise ? "G03" : "G02");
-        line(text + "D01*");
+        if (const Status written = appendPoint(m_out, to, origin, kind); !written)
+            return written;
+        if (const Status written = appendOffset(m_out, from, centre, origin); !written)
+            return written;
+        m_out += "D01*\r\n";
         m_at = to;
         return {};
     }
 
     Status flashAt(Point point, std::uint32_t origin, LayerImage::Kind kind) {
-        std::string text;
-        if (const Status written = appendPoint(text, point, origin, kind); !written)
+        if (const Status written = appendPoint(m_out, point, origin, kind); !written)
             return written;
-        line(text + "D03*");
+        m_out += "D03*\r\n";
         m_at = point;
         return {};
     }
