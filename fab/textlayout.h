@@ -30,9 +30,9 @@ Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::stri
                             const TextPlacement &placement, ApertureFunction function,
                             std::uint32_t origin = 0);
 
-// How far the string reaches along its baseline before it is turned, and
-// how high its capitals stand: the centre lines of the strokes, without the
-// line width.
+// How far the pen moves along the baseline over the string (each glyph's
+// advance, side bearings included) before it is turned, and how high its
+// capitals stand; the line width not counted.
 struct TextExtent {
     Mil advance;
     Mil capHeight;
