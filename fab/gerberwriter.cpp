@@ -19,6 +19,8 @@ namespace {
 constexpr std::int64_t MicromilPerUnit = 1000;     // a unit is 10^-6 inch
 constexpr std::int64_t UnitLimit = 10'000'000'000; // 10^4 inches
 constexpr int FirstApertureNumber = 10;
+// Far beyond any pad, and small enough for a macro's arithmetic.
+constexpr std::int64_t ApertureLimit = 100'000 * Mil::PerMil;
 // Macro numbers are written in 10^-12 inch, so that halves, quarters and
 // tenths of a size stay exact.
 constexpr std::int64_t PicoinchPerMicromil = 1000;
@@ -174,9 +176,10 @@ private:
         if (least.micromil < 0 || (!round && least.micromil == 0))
             return Error{ErrorKind::BadBoard, "an aperture " + aperture.xSize.text() + " by " +
                                                   aperture.ySize.text() + " mil"};
-        if (std::max(aperture.xSize, aperture.ySize).micromil >= UnitLimit * MicromilPerUnit)
-            return Error{ErrorKind::BadBoard,
-                         "an aperture " + aperture.xSize.text() + " mil across"};
+        if (std::max(aperture.xSize, aperture.ySize).micromil > ApertureLimit)
+            return Error{ErrorKind::BadBoard, "an aperture " + aperture.xSize.text() + " by " +
+                                                  aperture.ySize.text() +
+                                                  " mil, beyond 100 inches"};
         return {};
     }
 

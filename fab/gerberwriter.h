@@ -34,7 +34,8 @@ std::string copperFileFunction(int index, int layerCount);
 // object holds one flash of no size, so that every reader takes it (gerbv
 // fails on a file without one). Refused, naming
 // the board line: a coordinate finer than a thousandth of a mil or beyond
-// 9999 inches, a size below zero (zero only for a round aperture), an arc
+// 9999 inches, a size below zero (zero only for a round aperture) or beyond
+// 100 inches, an arc
 // quarter other than 0 to 3, a region that does not close, an attribute
 // with a character the format cannot hold.
 Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttributes &attributes);

@@ -37,9 +37,15 @@ Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::stri
         return Error{ErrorKind::BadBoard, "a string's rotation " +
                                               std::to_string(placement.rotation) +
                                               " is none of 0 to 3 (plus 16 when mirrored)"};
-    if (placement.height.micromil < 0 || placement.lineWidth.micromil < 0)
-        return Error{ErrorKind::BadBoard, "a string " + placement.height.text() + " mil high and " +
-                                              placement.lineWidth.text() + " mil wide"};
+    // A string 100 inches high is far beyond any board, and keeps the
+    // arithmetic below in range.
+    constexpr std::int64_t limit = 100'000 * Mil::PerMil;
+    if (placement.height.micromil < 0 || placement.lineWidth.micromil < 0 ||
+        placement.height.micromil > limit || text.size() > 100'000)
+        return Error{ErrorKind::BadBoard, "a string of " + std::to_string(text.size()) +
+                                              " characters, " + placement.height.text() +
+                                              " mil high, of lines " + placement.lineWidth.text() +
+                                              " mil wide"};
     const bool mirrored = (placement.rotation & Mirrored) != 0;
     // Turns a point of the string's own frame onto the board.
     const auto place = [&](Mil x, Mil y) {

@@ -25,7 +25,7 @@ struct TextPlacement {
 // Gerber grid (a thousandth of a mil, to the nearest). A character the font
 // lacks is drawn as '?'; the result is how many there were, so that the
 // caller can warn. Refused: a rotation other than 0-3 or 16-19, a height or
-// width below zero.
+// width below zero, a height beyond 100 inches.
 Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::string_view text,
                             const TextPlacement &placement, ApertureFunction function,
                             std::uint32_t origin = 0);

@@ -255,6 +255,11 @@ TEST(GerberWriter, RefusesWhatTheFormatCannotSayAndNamesTheLine) {
          },
          "line 41: an aperture 0 by 10 mil"},
         {[](LayerImage &image, auto) {
+             image.addFlash(at("0", "0"), PadShape::Octagon, mil("100000.001"), mil("10"),
+                            ApertureFunction::ComponentPad, 41);
+         },
+         "line 41: an aperture 100000.001 by 10 mil, beyond 100 inches"},
+        {[](LayerImage &image, auto) {
              image.addArc(at("0", "0"), mil("10"), 4, mil("10"), ApertureFunction::Conductor, 41);
          },
          "line 41: an arc quarter other than 0 to 3"},
