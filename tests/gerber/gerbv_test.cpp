@@ -231,6 +231,25 @@ TEST_F(Gerbv, DrawsEachFlashAndDrawWhereItMustBe) {
         EXPECT_EQ(litAt(picture, s.x, s.y), s.lit) << s.what << " at " << s.x << "," << s.y;
 }
 
+TEST_F(Gerbv, DrawsEachArcQuarterCounterClockwiseFromTheEast) {
+    LayerImage image;
+    for (int quarter = 0; quarter < 4; ++quarter)
+        image.addArc({Mil::whole(150 + 200 * quarter), Mil::whole(500)}, mil("40"), quarter,
+                     mil("8"), ApertureFunction::Conductor);
+    const testing::PngImage picture = render(image);
+    // The middle of each quarter of each circle: 40 / sqrt 2 from its centre.
+    const int east[] = {1, -1, -1, 1};
+    const int north[] = {1, 1, -1, -1};
+    for (int drawn = 0; drawn < 4; ++drawn) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const int x = 150 + 200 * drawn + 28 * east[quarter];
+            const int y = 500 + 28 * north[quarter];
+            EXPECT_EQ(litAt(picture, x, y), quarter == drawn)
+                << "quarter " << quarter << " of the arc drawn as " << drawn;
+        }
+    }
+}
+
 TEST_F(Gerbv, DrawsAStringAsHighAsItsCapitalsTurnedAboutItsStart) {
     const StrokeFont font = simplex();
     struct Box {
