@@ -103,6 +103,9 @@ public:
     void addRegion(Point start, std::span<const ContourStep> steps, ApertureFunction function,
                    std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
 
+    // Room for this many objects, for a caller that knows the count.
+    void reserve(std::size_t objects) { m_objects.reserve(objects); }
+
     bool empty() const { return m_objects.empty(); }
     const std::vector<Object> &objects() const { return m_objects; }
     const std::vector<Aperture> &apertures() const { return m_apertures; }
