@@ -12,7 +12,6 @@
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 
 namespace vesk {
 namespace {
@@ -23,16 +22,9 @@ using testing::mil;
 using testing::readAll;
 using testing::ScratchDir;
 
-std::string gerbvPath() {
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / "gerbv";
-        if (std::filesystem::is_regular_file(candidate))
-            return candidate.string();
-    }
-    return {};
+// The shell finds gerbv on the PATH, as a user's would.
+bool haveGerbv() {
+    return std::system("command -v gerbv >/dev/null 2>&1") == 0;
 }
 
 // gerbv run on one file; what it wrote to stderr, which must be nothing.
@@ -40,8 +32,8 @@ std::string runGerbv(const ScratchDir &dir, const std::string &options, const st
                      const std::string &output) {
     std::filesystem::remove(output);
     const std::string errors = dir.file("gerbv-errors.txt");
-    const std::string command = "'" + gerbvPath() + "' " + options + " -o '" + output + "' '" +
-                                input + "' >/dev/null 2>'" + errors + "'";
+    const std::string command =
+        "gerbv " + options + " -o '" + output + "' '" + input + "' >/dev/null 2>'" + errors + "'";
     const int status = std::system(command.c_str());
     std::string said = readAll(errors);
     if (status != 0)
@@ -73,7 +65,7 @@ StrokeFont simplex() {
 class Gerbv : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (gerbvPath().empty())
+        if (!haveGerbv())
             GTEST_SKIP() << "gerbv is not installed (scripts/setup installs it)";
     }
 
