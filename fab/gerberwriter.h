@@ -1,0 +1,43 @@
+#pragma once
+
+#include "base/result.h"
+#include "fab/layerimage.h"
+
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Every Gerber file this tool writes begins so (then its vendor, name and
+// version): a layer file it wrote earlier is known by this line.
+inline constexpr std::string_view GerberFirstLine = "G04 #@! TF.GenerationSoftware,Vesk,";
+
+enum class FilePolarity : std::uint8_t { Positive, Negative };
+
+// The file attributes of one layer (X2, written as the standard's comments).
+struct GerberLayerAttributes {
+    std::string fileFunction; // "Copper,L1,Top", "Soldermask,Top", "Profile,NP", ...
+    FilePolarity polarity = FilePolarity::Positive;
+    std::string sameCoordinates; // an identifier shared by the set; may be empty
+    std::string sourceName;      // the board, as refusals name it
+};
+
+// "Copper,L<index>,Top|Inr|Bot" for copper layer index of layerCount (1 is
+// the top, layerCount the bottom).
+std::string copperFileFunction(int index, int layerCount);
+
+// The layer as one RS-274X file with X2 attributes: inch, absolute, six
+// decimals of an inch (a thousandth of a mil), every coordinate written
+// exactly from the board's digits; apertures numbered from D10 in the order
+// of their function, kind and size, whatever the order they came in; no
+// date, CR LF lines, the same image giving the same bytes. A layer with no
+// object holds one flash of no size, so that every reader takes it (gerbv
+// fails on a file without one). Refused, naming
+// the board line: a coordinate finer than a thousandth of a mil or beyond
+// 9999 inches, a size below zero (zero only for a round aperture) or beyond
+// 100 inches, an arc
+// quarter other than 0 to 3, a region that does not close, an attribute
+// with a character the format cannot hold.
+Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttributes &attributes);
+
+} // namespace vesk

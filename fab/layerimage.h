@@ -1,0 +1,127 @@
+#pragma once
+
+#include "fab/mil.h"
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace vesk {
+
+// What a fab is told each aperture is for (the X2 .AperFunction values this
+// tool uses); None writes no function at all, as on a legend.
+enum class ApertureFunction : std::uint8_t {
+    None,
+    ComponentPad, // a pad of a drilled (through-hole) part
+    SmdPad,       // a surface pad whose copper defines it ("SMDPad,CuDef")
+    ViaPad,
+    Conductor, // tracks and arcs of copper, copper text
+    NonConductor,
+    Profile,
+};
+
+// The pad shapes a board draws, as flashes. Round with x and y sizes that
+// differ is an oval.
+enum class PadShape : std::uint8_t {
+    Round,
+    Rectangle,
+    Octagon,          // flat sides along the axes, corners cut by the same amount
+    RoundedRectangle, // corners rounded by a quarter of the smaller side
+    Target,           // registration target: a circle and an upright cross
+    TargetCross,      // the same with the cross turned 45 degrees
+};
+
+// A flash's or a draw's aperture as the file defines it.
+enum class ApertureKind : std::uint8_t {
+    Circle,
+    Oval,
+    Rectangle,
+    Octagon,
+    RoundedRectangle,
+    Target,
+    TargetCross,
+};
+
+struct Aperture {
+    ApertureFunction function = ApertureFunction::None;
+    ApertureKind kind = ApertureKind::Circle;
+    Mil xSize;
+    Mil ySize; // equal to xSize for a circle
+    friend constexpr auto operator<=>(const Aperture &, const Aperture &) = default;
+};
+
+enum class Polarity : std::uint8_t { Dark, Clear };
+
+// One step of a region's closed contour, from the point the previous step
+// ended at; an arc goes around centre to its end.
+struct ContourStep {
+    enum class Kind : std::uint8_t { Line, ArcCounterClockwise, ArcClockwise };
+    Kind kind = Kind::Line;
+    Point to;
+    Point centre;
+};
+
+// The primitives of one Gerber layer, in the order they are to be drawn,
+// with their apertures gathered as they come. Adding never fails: what the
+// format cannot say is refused, naming the primitive's origin (the board
+// line it came from, 0 for none), when the layer is written.
+class LayerImage {
+public:
+    enum class Kind : std::uint8_t { Draw, Arc, Flash, Region };
+
+    struct Object {
+        Kind kind = Kind::Draw;
+        Polarity polarity = Polarity::Dark;
+        std::uint8_t quarter = 0;    // an arc's quarter, 0 to 3
+        std::uint32_t aperture = 0;  // index into apertures(); none for a region
+        std::uint32_t origin = 0;    // the board line, for messages
+        Point a;                     // draw: start; arc: centre; flash: place
+        Point b;                     // draw: end; arc: b.x the radius
+        std::uint32_t firstStep = 0; // region: its steps in contourSteps()
+        std::uint32_t stepCount = 0;
+        ApertureFunction regionFunction = ApertureFunction::None;
+    };
+
+    // A straight draw with a round aperture of the given width (a track).
+    void addDraw(Point from, Point to, Mil width, ApertureFunction function,
+                 std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
+
+    // One quarter of a circle, counter-clockwise (x right, y up) with a
+    // round aperture: quarter 0 from centre + (r, 0) to centre + (0, r),
+    // 1 on to centre - (r, 0), 2 to centre - (0, r), 3 back to centre + (r, 0).
+    void addArc(Point centre, Mil radius, int quarter, Mil width, ApertureFunction function,
+                std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
+
+    // A pad flashed at its place: xSize by ySize, by shape.
+    void addFlash(Point at, PadShape shape, Mil xSize, Mil ySize, ApertureFunction function,
+                  std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
+
+    // A filled region bounded by the closed contour from start through the
+    // steps; the last step must end at start.
+    void addRegion(Point start, std::span<const ContourStep> steps, ApertureFunction function,
+                   std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
+
+    // Room for this many objects, for a caller that knows the count.
+    void reserve(std::size_t objects) { m_objects.reserve(objects); }
+
+    bool empty() const { return m_objects.empty(); }
+    const std::vector<Object> &objects() const { return m_objects; }
+    const std::vector<Aperture> &apertures() const { return m_apertures; }
+    const std::vector<ContourStep> &contourSteps() const { return m_steps; }
+
+private:
+    std::uint32_t apertureIndex(const Aperture &aperture);
+
+    std::vector<Object> m_objects;
+    std::vector<Aperture> m_apertures;
+    std::map<Aperture, std::uint32_t> m_apertureIndex;
+    std::vector<ContourStep> m_steps;
+};
+
+// The two ends of an arc's quarter, exact.
+Point arcStart(Point centre, Mil radius, int quarter);
+Point arcEnd(Point centre, Mil radius, int quarter);
+
+} // namespace vesk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/result.h"
+#include "fab/layerimage.h"
+#include "fab/strokefont.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace vesk {
+
+// Where and how a board's string is drawn. The string starts at `at`, on
+// its baseline, and runs along +x before it is turned; `height` is that of
+// a capital; `rotation` is quarter turns counter-clockwise (0 to 3) about
+// `at`, plus 16 when the string is mirrored (x reversed before the turn, so
+// that it reads from the other side of the board).
+struct TextPlacement {
+    Point at;
+    Mil height;
+    Mil lineWidth;
+    int rotation = 0;
+};
+
+// The string's strokes as round draws of the line width, each point on the
+// Gerber grid (a thousandth of a mil, to the nearest). A character the font
+// lacks is drawn as '?'; the result is how many there were, so that the
+// caller can warn. Refused: a rotation other than 0-3 or 16-19, a height or
+// width below zero, a height beyond 100 inches.
+Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::string_view text,
+                            const TextPlacement &placement, ApertureFunction function,
+                            std::uint32_t origin = 0);
+
+// How far the pen moves along the baseline over the string (each glyph's
+// advance, side bearings included) before it is turned, and how high its
+// capitals stand; the line width not counted.
+struct TextExtent {
+    Mil advance;
+    Mil capHeight;
+};
+TextExtent textExtent(const StrokeFont &font, std::string_view text, Mil height);
+
+} // namespace vesk

@@ -1,0 +1,313 @@
+// The Gerber text, line by line, for each aperture kind, each arc quarter
+// and each way the writer refuses.
+
+#include "fab/textlayout.h"
+#include "gerbertext.h"
+
+#include <algorithm>
+
+namespace vesk {
+namespace {
+
+using testing::at;
+using testing::layerText;
+using testing::linesOf;
+using testing::mil;
+using Lines = std::vector<std::string>;
+
+const Lines Header = {
+    "G04 #@! TF.GenerationSoftware,Vesk,vesk-drill,1.0.0*",
+    "G04 #@! TF.SameCoordinates*",
+    "G04 #@! TF.FileFunction,Copper,L1,Top*",
+    "G04 #@! TF.FilePolarity,Positive*",
+    "G04 #@! TF.Part,Single*",
+    "%FSLAX46Y46*%",
+    "%MOIN*%",
+};
+
+// The lines after the header.
+Lines body(const LayerImage &image) {
+    Lines lines = linesOf(layerText(image));
+    EXPECT_TRUE(lines.size() >= Header.size() &&
+                std::equal(Header.begin(), Header.end(), lines.begin()));
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(Header.size()));
+    return lines;
+}
+
+TEST(GerberWriter, DefinesEachApertureKindAndFlashesIt) {
+    const struct {
+        PadShape shape;
+        const char *x;
+        const char *y;
+        ApertureFunction function;
+        Lines expected;
+    } cases[] = {
+        {PadShape::Round,
+         "62",
+         "62",
+         ApertureFunction::ComponentPad,
+         {"G04 #@! TA.AperFunction,ComponentPad*", "%ADD10C,0.062*%", "G04 #@! TD.AperFunction*"}},
+        {PadShape::Round,
+         "60",
+         "31.5",
+         ApertureFunction::ComponentPad,
+         {"G04 #@! TA.AperFunction,ComponentPad*", "%ADD10O,0.06X0.0315*%",
+          "G04 #@! TD.AperFunction*"}},
+        {PadShape::Rectangle,
+         "50",
+         "45",
+         ApertureFunction::SmdPad,
+         {"G04 #@! TA.AperFunction,SMDPad,CuDef*", "%ADD10R,0.05X0.045*%",
+          "G04 #@! TD.AperFunction*"}},
+        {PadShape::Octagon,
+         "80",
+         "60",
+         ApertureFunction::ComponentPad,
+         {"G04 #@! TA.AperFunction,ComponentPad*", "%AMOCT10*",
+          "4,1,8,0.04,-0.012426407,0.04,0.012426407,0.022426407,0.03,-0.022426407,0.03,"
+          "-0.04,0.012426407,-0.04,-0.012426407,-0.022426407,-0.03,0.022426407,-0.03,0.04,"
+          "-0.012426407,0*%",
+          "%ADD10OCT10*%", "G04 #@! TD.AperFunction*"}},
+        // Corners of a quarter of the smaller side: 40 / 4 = 10 mil.
+        {PadShape::RoundedRectangle,
+         "80",
+         "40",
+         ApertureFunction::SmdPad,
+         {"G04 #@! TA.AperFunction,SMDPad,CuDef*", "%AMRRECT10*", "21,1,0.08,0.02,0,0,0*",
+          "21,1,0.06,0.04,0,0,0*", "1,1,0.02,0.03,0.01*", "1,1,0.02,-0.03,0.01*",
+          "1,1,0.02,-0.03,-0.01*", "1,1,0.02,0.03,-0.01*%", "%ADD10RRECT10*%",
+          "G04 #@! TD.AperFunction*"}},
+        // An odd size keeps its quarter exact.
+        {PadShape::RoundedRectangle,
+         "50.001",
+         "50.001",
+         ApertureFunction::SmdPad,
+         {"G04 #@! TA.AperFunction,SMDPad,CuDef*", "%AMRRECT10*", "21,1,0.050001,0.0250005,0,0,0*",
+          "21,1,0.0250005,0.050001,0,0,0*", "1,1,0.0250005,0.01250025,0.01250025*",
+          "1,1,0.0250005,-0.01250025,0.01250025*", "1,1,0.0250005,-0.01250025,-0.01250025*",
+          "1,1,0.0250005,0.01250025,-0.01250025*%", "%ADD10RRECT10*%", "G04 #@! TD.AperFunction*"}},
+        {PadShape::Target,
+         "100",
+         "100",
+         ApertureFunction::None,
+         {"%AMTARGET10*", "1,1,0.05,0,0*", "21,1,0.1,0.01,0,0,0*", "21,1,0.01,0.1,0,0,0*%",
+          "%ADD10TARGET10*%"}},
+        {PadShape::TargetCross,
+         "100",
+         "80",
+         ApertureFunction::None,
+         {"%AMTARGETX10*", "1,1,0.04,0,0*", "21,1,0.1,0.008,0,0,45*", "21,1,0.008,0.08,0,0,45*%",
+          "%ADD10TARGETX10*%"}},
+    };
+    for (const auto &c : cases) {
+        LayerImage image;
+        image.addFlash(at("1625", "-925.5"), c.shape, mil(c.x), mil(c.y), c.function);
+        Lines expected = c.expected;
+        expected.insert(expected.end(), {"G01*", "D10*", "X1625000Y-925500D03*", "M02*"});
+        EXPECT_EQ(body(image), expected) << static_cast<int>(c.shape) << " " << c.x;
+    }
+}
+
+TEST(GerberWriter, DrawsEachQuarterCounterClockwiseFromItsExactEnds) {
+    // Centre (100, -1.25), radius 12.345 mil.
+    const struct {
+        int quarter;
+        const char *start;
+        const char *end;
+    } cases[] = {
+        {0, "X112345Y-1250D02*", "X100000Y11095I-12345J0D01*"},
+        {1, "X100000Y11095D02*", "X87655Y-1250I0J-12345D01*"},
+        {2, "X87655Y-1250D02*", "X100000Y-13595I12345J0D01*"},
+        {3, "X100000Y-13595D02*", "X112345Y-1250I0J12345D01*"},
+    };
+    for (const auto &c : cases) {
+        LayerImage image;
+        image.addArc(at("100", "-1.25"), mil("12.345"), c.quarter, mil("10"),
+                     ApertureFunction::Conductor);
+        EXPECT_EQ(body(image), (Lines{"G04 #@! TA.AperFunction,Conductor*", "%ADD10C,0.01*%",
+                                      "G04 #@! TD.AperFunction*", "G01*", "D10*", c.start, "G75*",
+                                      "G03*", c.end, "M02*"}))
+            << c.quarter;
+    }
+}
+
+TEST(GerberWriter, JoinsDrawsThatMeetAndSwitchesModeOnlyWhenItChanges) {
+    LayerImage image;
+    image.addDraw(at("0", "0"), at("100", "0"), mil("10"), ApertureFunction::Conductor);
+    image.addArc(at("100", "50"), mil("50"), 3, mil("10"), ApertureFunction::Conductor, 7);
+    image.addDraw(at("150", "50"), at("150", "100"), mil("10"), ApertureFunction::Conductor);
+    // A quarter of no radius is a dot of its width.
+    image.addArc(at("20", "20"), mil("0"), 1, mil("10"), ApertureFunction::Conductor);
+    EXPECT_EQ(body(image), (Lines{"G04 #@! TA.AperFunction,Conductor*", "%ADD10C,0.01*%",
+                                  "G04 #@! TD.AperFunction*", "G01*", "D10*", "X0Y0D02*",
+                                  "X100000Y0D01*", "G75*", "G03*", "X150000Y50000I0J50000D01*",
+                                  "G01*", "X150000Y100000D01*", "X20000Y20000D03*", "M02*"}));
+}
+
+TEST(GerberWriter, NumbersAperturesByFunctionKindAndSizeWhateverTheirOrder) {
+    const auto image = [](bool reversed) {
+        LayerImage result;
+        struct Flash {
+            PadShape shape;
+            const char *size;
+            ApertureFunction function;
+        };
+        std::vector<Flash> flashes = {{PadShape::Rectangle, "40", ApertureFunction::SmdPad},
+                                      {PadShape::Round, "60", ApertureFunction::ViaPad},
+                                      {PadShape::Round, "60", ApertureFunction::ComponentPad},
+                                      {PadShape::Round, "40", ApertureFunction::ComponentPad},
+                                      {PadShape::Round, "40", ApertureFunction::ComponentPad},
+                                      {PadShape::Round, "8", ApertureFunction::None}};
+        if (reversed)
+            std::reverse(flashes.begin(), flashes.end());
+        for (const Flash &flash : flashes)
+            result.addFlash(at("0", "0"), flash.shape, mil(flash.size), mil(flash.size),
+                            flash.function);
+        return result;
+    };
+    const Lines apertures = {"%ADD10C,0.008*%",
+                             "G04 #@! TA.AperFunction,ComponentPad*",
+                             "%ADD11C,0.04*%",
+                             "%ADD12C,0.06*%",
+                             "G04 #@! TA.AperFunction,SMDPad,CuDef*",
+                             "%ADD13R,0.04X0.04*%",
+                             "G04 #@! TA.AperFunction,ViaPad*",
+                             "%ADD14C,0.06*%",
+                             "G04 #@! TD.AperFunction*",
+                             "G01*"};
+    for (const bool reversed : {false, true}) {
+        const Lines lines = body(image(reversed));
+        ASSERT_GE(lines.size(), apertures.size());
+        EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(apertures.size())),
+                  apertures);
+    }
+}
+
+TEST(GerberWriter, WritesAPolarityOnlyBeforeTheObjectThatNeedsIt) {
+    LayerImage image;
+    image.addFlash(at("0", "0"), PadShape::Round, mil("60"), mil("60"), ApertureFunction::None);
+    image.addFlash(at("0", "0"), PadShape::Round, mil("20"), mil("20"), ApertureFunction::None, 0,
+                   Polarity::Clear);
+    image.addFlash(at("100", "0"), PadShape::Round, mil("60"), mil("60"), ApertureFunction::None);
+    const Lines lines = body(image);
+    const Lines objects(lines.end() - 9, lines.end());
+    EXPECT_EQ(objects, (Lines{"D11*", "X0Y0D03*", "%LPC*%", "D10*", "X0Y0D03*", "%LPD*%", "D11*",
+                              "X100000Y0D03*", "M02*"}));
+}
+
+TEST(GerberWriter, FillsARegionWithItsOwnFunction) {
+    LayerImage image;
+    const ContourStep steps[] = {
+        {ContourStep::Kind::Line, at("100", "0"), {}},
+        {ContourStep::Kind::ArcCounterClockwise, at("100", "100"), at("100", "50")},
+        {ContourStep::Kind::ArcClockwise, at("0", "100"), at("50", "100")},
+        {ContourStep::Kind::Line, at("0", "0"), {}},
+    };
+    image.addRegion(at("0", "0"), steps, ApertureFunction::Profile);
+    EXPECT_EQ(body(image), (Lines{"G01*", "G04 #@! TA.AperFunction,Profile*", "G36*", "X0Y0D02*",
+                                  "X100000Y0D01*", "G75*", "G03*", "X100000Y100000I0J50000D01*",
+                                  "G02*", "X0Y100000I-50000J0D01*", "G01*", "X0Y0D01*", "G37*",
+                                  "G04 #@! TD.AperFunction*", "M02*"}));
+}
+
+TEST(GerberWriter, NamesTheLayerAttributes) {
+    LayerImage image;
+    const Lines lines = linesOf(layerText(image, "Soldermask,Bot", FilePolarity::Negative));
+    ASSERT_EQ(lines.size(), Header.size() + 6);
+    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(Header.size()), lines.end()),
+              (Lines{"G04 This layer draws nothing*", "%ADD10C,0*%", "G01*", "D10*", "X0Y0D03*",
+                     "M02*"}));
+    EXPECT_EQ(lines[2], "G04 #@! TF.FileFunction,Soldermask,Bot*");
+    EXPECT_EQ(lines[3], "G04 #@! TF.FilePolarity,Negative*");
+    const Result<std::string> shared =
+        gerberText(image, {"Profile,NP", FilePolarity::Positive, "board", ""});
+    ASSERT_TRUE(shared.ok());
+    EXPECT_EQ(linesOf(shared.value())[1], "G04 #@! TF.SameCoordinates,board*");
+    EXPECT_EQ(copperFileFunction(1, 2), "Copper,L1,Top");
+    EXPECT_EQ(copperFileFunction(2, 2), "Copper,L2,Bot");
+    EXPECT_EQ(copperFileFunction(3, 6), "Copper,L3,Inr");
+    EXPECT_EQ(copperFileFunction(6, 6), "Copper,L6,Bot");
+}
+
+TEST(GerberWriter, RefusesWhatTheFormatCannotSayAndNamesTheLine) {
+    const ContourStep openContour[] = {{ContourStep::Kind::Line, at("100", "0"), {}}};
+    const struct {
+        void (*build)(LayerImage &, std::span<const ContourStep>);
+        const char *words;
+    } cases[] = {
+        {[](LayerImage &image, auto) {
+             image.addDraw(at("0", "0"), at("1.0005", "0"), mil("10"), ApertureFunction::Conductor,
+                           41);
+         },
+         "fixture.pcb, line 41: a draw at 1.0005 mil, finer than a thousandth of a mil"},
+        {[](LayerImage &image, auto) {
+             image.addFlash(at("10000000", "0"), PadShape::Round, mil("10"), mil("10"),
+                            ApertureFunction::None, 41);
+         },
+         "line 41: a pad at 10000000 mil, beyond 9999 inches"},
+        {[](LayerImage &image, auto) {
+             image.addDraw(at("0", "0"), at("1", "0"), mil("-10"), ApertureFunction::Conductor, 41);
+         },
+         "line 41: an aperture -10 by -10 mil"},
+        {[](LayerImage &image, auto) {
+             image.addFlash(at("0", "0"), PadShape::Rectangle, mil("0"), mil("10"),
+                            ApertureFunction::SmdPad, 41);
+         },
+         "line 41: an aperture 0 by 10 mil"},
+        {[](LayerImage &image, auto) {
+             image.addFlash(at("0", "0"), PadShape::Octagon, mil("100000.001"), mil("10"),
+                            ApertureFunction::ComponentPad, 41);
+         },
+         "line 41: an aperture 100000.001 by 10 mil, beyond 100 inches"},
+        {[](LayerImage &image, auto) {
+             image.addArc(at("0", "0"), mil("10"), 4, mil("10"), ApertureFunction::Conductor, 41);
+         },
+         "line 41: an arc quarter other than 0 to 3"},
+        {[](LayerImage &image, auto) {
+             image.addArc(at("0", "0"), mil("-10"), 0, mil("10"), ApertureFunction::Conductor, 41);
+         },
+         "line 41: an arc of radius -10 mil"},
+        {[](LayerImage &image, std::span<const ContourStep> steps) {
+             image.addRegion(at("0", "0"), steps, ApertureFunction::None, 41);
+         },
+         "line 41: a region whose outline does not close"},
+    };
+    for (const auto &c : cases) {
+        LayerImage image;
+        c.build(image, std::span<const ContourStep>(openContour));
+        const Result<std::string> text =
+            gerberText(image, {"Copper,L1,Top", FilePolarity::Positive, "", "fixture.pcb"});
+        ASSERT_FALSE(text.ok()) << c.words;
+        EXPECT_NE(text.error().message.find(c.words), std::string::npos) << text.error().message;
+        EXPECT_NE(text.error().message.find("Copper,L1,Top"), std::string::npos);
+    }
+    for (const char *function : {"Copper*", "Legend,%Top", "Paste\r\n"}) {
+        const Result<std::string> text =
+            gerberText(LayerImage(), {function, FilePolarity::Positive, "", ""});
+        ASSERT_FALSE(text.ok()) << function;
+        EXPECT_NE(text.error().message.find("FileFunction"), std::string::npos);
+    }
+    EXPECT_FALSE(gerberText(LayerImage(), {}).ok());
+}
+
+TEST(GerberLayer, IsTheSameBytesEveryTime) {
+    const auto layer = [] {
+        const Result<StrokeFont> font = StrokeFont::hersheySimplex();
+        LayerImage image;
+        for (int i = 0; i < 50; ++i) {
+            const Mil x = Mil::whole(37 * i % 500);
+            image.addFlash({x, Mil::whole(i)}, static_cast<PadShape>(i % 6), mil("50"),
+                           Mil::whole(20 + i % 3), ApertureFunction::ComponentPad, 100 + i);
+            image.addArc({x, x}, mil("20.5"), i % 4, mil("6"), ApertureFunction::Conductor);
+        }
+        EXPECT_TRUE(addText(image, font.value(), "U7", {at("10", "20"), mil("45"), mil("7"), 17},
+                            ApertureFunction::None)
+                        .ok());
+        return layerText(image);
+    };
+    const std::string first = layer();
+    EXPECT_EQ(layer(), first);
+}
+
+} // namespace
+} // namespace vesk
