@@ -1,6 +1,9 @@
 #include "platform/system/filelock.h"
 
+#include "platform/system/systemseam.h"
+
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,24 +28,40 @@ namespace {
 constexpr const char *Busy = "another run holds the lock";
 constexpr auto Pause = std::chrono::milliseconds(20);
 
-Error failure(int code) {
+// A failure for which the system left errno at 0: generic_category() would
+// call it "Success".
+constexpr int NoReason = -1;
+
+// The system's reason; where it gave none, the step that failed.
+Error failure(int code, const char *step) {
+    if (code == 0 || code == NoReason)
+        return Error{ErrorKind::CannotOpen,
+                     std::string(step) + " failed, and the system gave no reason"};
     return Error{ErrorKind::CannotOpen, std::generic_category().message(code)};
 }
 
 #ifdef _WIN32
 
-int openLockFile(const std::filesystem::path &path) {
+// The file descriptor, or -1 and why in code.
+int openLockFile(const std::filesystem::path &path, int &code) {
     int fd = -1;
-    if (_wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                  _S_IREAD | _S_IWRITE) != 0)
+    code = _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                     _S_IREAD | _S_IWRITE);
+    if (code != 0 || fd < 0) {
+        code = code != 0 ? code : NoReason;
         return -1;
+    }
     return fd;
 }
 
-bool tryLock(int fd) {
+// 0, or why not. LockFileEx says why through GetLastError() alone, and a
+// refusal there is taken for a lock held elsewhere, as it was always taken.
+int tryLock(int fd) {
     OVERLAPPED at{};
     return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0
+               ? 0
+               : EWOULDBLOCK;
 }
 
 // A file still open elsewhere cannot be removed here, so the path always
@@ -64,12 +83,23 @@ void unlockAndRemove(const std::filesystem::path &path, int fd) {
 
 #else
 
-int openLockFile(const std::filesystem::path &path) {
-    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+// errno after a call that failed, never 0.
+int lastCode() {
+    return errno != 0 ? errno : NoReason;
 }
 
-bool tryLock(int fd) {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+// The file descriptor, or -1 and why in code.
+int openLockFile(const std::filesystem::path &path, int &code) {
+    errno = 0;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    code = fd < 0 ? lastCode() : 0;
+    return fd;
+}
+
+// 0, or why not.
+int tryLock(int fd) {
+    errno = 0;
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : lastCode();
 }
 
 // The holder before us may have removed the file after we opened it; then
@@ -100,23 +130,22 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path &path,
                                    std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        const int fd = openLockFile(path);
+        int code = 0;
+        const int fd = openLockFile(path, code);
         if (fd < 0)
-            return failure(errno);
-        if (tryLock(fd)) {
+            return failure(code, "making the lock's file");
+        code = passSystemSeam(SystemCall::TakeLock, path);
+        if (code == 0)
+            code = tryLock(fd);
+        if (code == 0) {
             if (stillNamed(path, fd))
                 return FileLock(path, fd);
             closeFile(fd);
             continue;
         }
-        const int code = errno;
         closeFile(fd);
-#ifndef _WIN32
         if (code != EWOULDBLOCK && code != EINTR)
-            return failure(code);
-#else
-        (void)code;
-#endif
+            return failure(code, "taking the lock");
         if (std::chrono::steady_clock::now() >= deadline)
             return Error{ErrorKind::CannotOpen, Busy};
         std::this_thread::sleep_for(Pause);
