@@ -40,6 +40,11 @@ Error failure(int code, const char *step) {
     return Error{ErrorKind::CannotOpen, std::generic_category().message(code)};
 }
 
+// errno after a call that failed, never 0.
+int lastCode() {
+    return errno != 0 ? errno : NoReason;
+}
+
 #ifdef _WIN32
 
 // The file descriptor, or -1 and why in code.
@@ -56,12 +61,17 @@ int openLockFile(const std::filesystem::path &path, int &code) {
 
 // 0, or why not. LockFileEx says why through GetLastError() alone, and a
 // refusal there is taken for a lock held elsewhere, as it was always taken.
-int tryLock(int fd) {
-    OVERLAPPED at{};
-    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0
-               ? 0
-               : EWOULDBLOCK;
+int tryLock(const std::filesystem::path &path, int fd) {
+    errno = 0;
+    const int locked = throughSystemSeam(SystemCall::TakeLock, path, [fd] {
+        OVERLAPPED at{};
+        if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
+                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0)
+            return 0;
+        errno = EWOULDBLOCK;
+        return -1;
+    });
+    return locked != 0 ? lastCode() : 0;
 }
 
 // A file still open elsewhere cannot be removed here, so the path always
@@ -83,11 +93,6 @@ void unlockAndRemove(const std::filesystem::path &path, int fd) {
 
 #else
 
-// errno after a call that failed, never 0.
-int lastCode() {
-    return errno != 0 ? errno : NoReason;
-}
-
 // The file descriptor, or -1 and why in code.
 int openLockFile(const std::filesystem::path &path, int &code) {
     errno = 0;
@@ -97,9 +102,11 @@ int openLockFile(const std::filesystem::path &path, int &code) {
 }
 
 // 0, or why not.
-int tryLock(int fd) {
+int tryLock(const std::filesystem::path &path, int fd) {
     errno = 0;
-    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : lastCode();
+    const int locked = throughSystemSeam(SystemCall::TakeLock, path,
+                                         [fd] { return flock(fd, LOCK_EX | LOCK_NB); });
+    return locked != 0 ? lastCode() : 0;
 }
 
 // The holder before us may have removed the file after we opened it; then
@@ -134,9 +141,7 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path &path,
         const int fd = openLockFile(path, code);
         if (fd < 0)
             return failure(code, "making the lock's file");
-        code = passSystemSeam(SystemCall::TakeLock, path);
-        if (code == 0)
-            code = tryLock(fd);
+        code = tryLock(path, fd);
         if (code == 0) {
             if (stillNamed(path, fd))
                 return FileLock(path, fd);

@@ -47,12 +47,11 @@ Status syncFile(const std::filesystem::path &file) {
     const int fd = _wopen(file.c_str(), _O_WRONLY | _O_BINARY);
     if (fd < 0)
         return failure(lastCode(), Opening);
-    int code = passSystemSeam(SystemCall::FlushFile, file);
-    if (code == 0) {
-        errno = 0;
-        if (_commit(fd) != 0)
-            code = lastCode();
-    }
+    errno = 0;
+    const int code =
+        throughSystemSeam(SystemCall::FlushFile, file, [fd] { return _commit(fd); }) != 0
+            ? lastCode()
+            : 0;
     _close(fd);
     if (code != 0)
         return failure(code, Flushing);
@@ -67,8 +66,9 @@ void forgetCachedContent(const std::filesystem::path &) noexcept {}
 // through a plain handle. A test may still fail the call.
 Status syncDirectory(const std::filesystem::path &directory) {
     const std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : directory;
-    if (const int code = passSystemSeam(SystemCall::FlushDirectory, dir); code != 0)
-        return failure(code, Flushing);
+    errno = 0;
+    if (throughSystemSeam(SystemCall::FlushDirectory, dir, [] { return 0; }) != 0)
+        return failure(lastCode(), Flushing);
     return {};
 }
 
@@ -78,16 +78,12 @@ namespace {
 
 // 0, or why the flush of path (open as fd) failed; closes fd.
 int syncOpened(SystemCall call, const std::filesystem::path &path, int fd) {
-    int code = passSystemSeam(call, path);
-    if (code == 0) {
-        int synced = 0;
-        do {
-            errno = 0;
-            synced = fsync(fd);
-        } while (synced != 0 && errno == EINTR);
-        if (synced != 0)
-            code = lastCode();
-    }
+    int synced = 0;
+    do {
+        errno = 0;
+        synced = throughSystemSeam(call, path, [fd] { return fsync(fd); });
+    } while (synced != 0 && errno == EINTR);
+    const int code = synced != 0 ? lastCode() : 0;
     close(fd);
     return code;
 }

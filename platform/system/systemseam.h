@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 
 namespace vesk {
@@ -50,5 +51,18 @@ private:
 // For platform/system itself: what the installed seam says of call (0, the
 // system's turn, when none is installed).
 int passSystemSeam(SystemCall call, const std::filesystem::path &path = {});
+
+// For platform/system itself: makes a system call through the seam. The
+// call returns 0 or, failing, -1 with errno set, as POSIX calls do; a
+// failure the seam plants comes back the same way, so that it takes the
+// caller's own handling of the system's answer.
+template <typename Call>
+int throughSystemSeam(SystemCall call, const std::filesystem::path &path, Call &&system) {
+    if (const int planted = passSystemSeam(call, path); planted != 0) {
+        errno = planted == -1 ? 0 : planted;
+        return -1;
+    }
+    return system();
+}
 
 } // namespace vesk
