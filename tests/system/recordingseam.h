@@ -51,6 +51,7 @@ public:
     std::vector<Call> calls;
 
 private:
+    // Recursive: a watch may itself make a call that passes the seam.
     std::recursive_mutex m_mutex;
     int m_held = 0;
     std::size_t m_flushes = 0;
