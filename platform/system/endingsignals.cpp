@@ -1,5 +1,7 @@
 #include "platform/system/endingsignals.h"
 
+#include "platform/system/systemseam.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -138,9 +140,11 @@ void RemovedOnSignal::release() noexcept {
 
 EndingSignalsHeld::EndingSignalsHeld() {
     heldCount.fetch_add(1);
+    (void)passSystemSeam(SystemCall::HoldEndingSignals);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
+    (void)passSystemSeam(SystemCall::ReleaseEndingSignals);
     if (heldCount.fetch_sub(1) == 1) {
         if (const int signal = pendingSignal.exchange(0); signal != 0)
             endNow(signal);

@@ -33,7 +33,8 @@ private:
 };
 
 // While one lives, an ending signal waits, so that a set of renames is never
-// cut in the middle; the program then ends when the last one goes.
+// cut in the middle; the program then ends when the last one goes. Its
+// making and its end pass through the system seam (systemseam.h).
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld();

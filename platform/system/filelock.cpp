@@ -1,6 +1,9 @@
 #include "platform/system/filelock.h"
 
+#include "platform/system/systemseam.h"
+
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,24 +28,50 @@ namespace {
 constexpr const char *Busy = "another run holds the lock";
 constexpr auto Pause = std::chrono::milliseconds(20);
 
-Error failure(int code) {
+// A failure for which the system left errno at 0: generic_category() would
+// call it "Success".
+constexpr int NoReason = -1;
+
+// The system's reason; where it gave none, the step that failed.
+Error failure(int code, const char *step) {
+    if (code == 0 || code == NoReason)
+        return Error{ErrorKind::CannotOpen,
+                     std::string(step) + " failed, and the system gave no reason"};
     return Error{ErrorKind::CannotOpen, std::generic_category().message(code)};
+}
+
+// errno after a call that failed, never 0.
+int lastCode() {
+    return errno != 0 ? errno : NoReason;
 }
 
 #ifdef _WIN32
 
-int openLockFile(const std::filesystem::path &path) {
+// The file descriptor, or -1 and why in code.
+int openLockFile(const std::filesystem::path &path, int &code) {
     int fd = -1;
-    if (_wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                  _S_IREAD | _S_IWRITE) != 0)
+    code = _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                     _S_IREAD | _S_IWRITE);
+    if (code != 0 || fd < 0) {
+        code = code != 0 ? code : NoReason;
         return -1;
+    }
     return fd;
 }
 
-bool tryLock(int fd) {
-    OVERLAPPED at{};
-    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+// 0, or why not. LockFileEx says why through GetLastError() alone, and a
+// refusal there is taken for a lock held elsewhere, as it was always taken.
+int tryLock(const std::filesystem::path &path, int fd) {
+    errno = 0;
+    const int locked = throughSystemSeam(SystemCall::TakeLock, path, [fd] {
+        OVERLAPPED at{};
+        if (LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
+                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0)
+            return 0;
+        errno = EWOULDBLOCK;
+        return -1;
+    });
+    return locked != 0 ? lastCode() : 0;
 }
 
 // A file still open elsewhere cannot be removed here, so the path always
@@ -64,23 +93,30 @@ void unlockAndRemove(const std::filesystem::path &path, int fd) {
 
 #else
 
-// Never through a link, never waiting on a FIFO, and only a regular file
-// of this user's: anything else put under the name is not a lock of ours.
-int openLockFile(const std::filesystem::path &path) {
+// The file descriptor, or -1 and why in code. Never through a link, never
+// waiting on a FIFO, and only a regular file of this user's: anything else
+// put under the name is not a lock of ours.
+int openLockFile(const std::filesystem::path &path, int &code) {
+    errno = 0;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    code = fd < 0 ? lastCode() : 0;
     if (fd < 0)
         return fd;
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
         close(fd);
-        errno = EPERM;
+        code = EPERM;
         return -1;
     }
     return fd;
 }
 
-bool tryLock(int fd) {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+// 0, or why not.
+int tryLock(const std::filesystem::path &path, int fd) {
+    errno = 0;
+    const int locked = throughSystemSeam(SystemCall::TakeLock, path,
+                                         [fd] { return flock(fd, LOCK_EX | LOCK_NB); });
+    return locked != 0 ? lastCode() : 0;
 }
 
 // The holder before us may have removed the file after we opened it; then
@@ -111,23 +147,20 @@ Result<FileLock> FileLock::acquire(const std::filesystem::path &path,
                                    std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        const int fd = openLockFile(path);
+        int code = 0;
+        const int fd = openLockFile(path, code);
         if (fd < 0)
-            return failure(errno);
-        if (tryLock(fd)) {
+            return failure(code, "making the lock's file");
+        code = tryLock(path, fd);
+        if (code == 0) {
             if (stillNamed(path, fd))
                 return FileLock(path, fd);
             closeFile(fd);
             continue;
         }
-        const int code = errno;
         closeFile(fd);
-#ifndef _WIN32
         if (code != EWOULDBLOCK && code != EINTR)
-            return failure(code);
-#else
-        (void)code;
-#endif
+            return failure(code, "taking the lock");
         if (std::chrono::steady_clock::now() >= deadline)
             return Error{ErrorKind::CannotOpen, Busy};
         std::this_thread::sleep_for(Pause);

@@ -17,7 +17,8 @@ class FileLock {
 public:
     // Waits up to wait while another holds the lock. The error's message is
     // the reason alone (the caller names what is locked); isBusy tells a lock
-    // held elsewhere from a file that cannot be made.
+    // held elsewhere from a file that cannot be made. Each attempt on the
+    // opened file passes through the system seam (systemseam.h).
     static Result<FileLock> acquire(const std::filesystem::path &path,
                                     std::chrono::milliseconds wait);
     static bool isBusy(const Error &error);

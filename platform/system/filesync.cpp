@@ -1,6 +1,9 @@
 #include "platform/system/filesync.h"
 
+#include "platform/system/systemseam.h"
+
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -15,23 +18,43 @@ namespace vesk {
 
 namespace {
 
-Error failure(int code) {
+// A failure for which the system left errno at 0: generic_category() would
+// call it "Success".
+constexpr int NoReason = -1;
+
+// The system's reason; where it gave none, the step that failed.
+Error failure(int code, const char *step) {
+    if (code == 0 || code == NoReason)
+        return Error{ErrorKind::WriteFailed,
+                     std::string(step) + " failed, and the system gave no reason"};
     return Error{ErrorKind::WriteFailed, std::generic_category().message(code)};
 }
+
+// errno after a call that failed, never 0.
+int lastCode() {
+    return errno != 0 ? errno : NoReason;
+}
+
+constexpr const char *Opening = "opening it to flush it to the disk";
+constexpr const char *Flushing = "the flush to the disk";
 
 } // namespace
 
 #ifdef _WIN32
 
 Status syncFile(const std::filesystem::path &file) {
+    errno = 0;
     const int fd = _wopen(file.c_str(), _O_WRONLY | _O_BINARY);
     if (fd < 0)
-        return failure(errno);
-    const int synced = _commit(fd);
-    const int code = errno;
+        return failure(lastCode(), Opening);
+    errno = 0;
+    const int code =
+        throughSystemSeam(SystemCall::FlushFile, file, [fd] { return _commit(fd); }) != 0
+            ? lastCode()
+            : 0;
     _close(fd);
-    if (synced != 0)
-        return failure(code);
+    if (code != 0)
+        return failure(code, Flushing);
     return {};
 }
 
@@ -40,8 +63,12 @@ void startWritingToDisk(const std::filesystem::path &) noexcept {}
 void forgetCachedContent(const std::filesystem::path &) noexcept {}
 
 // NTFS journals its directory entries itself; a directory cannot be flushed
-// through a plain handle.
-Status syncDirectory(const std::filesystem::path &) {
+// through a plain handle. A test may still fail the call.
+Status syncDirectory(const std::filesystem::path &directory) {
+    const std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : directory;
+    errno = 0;
+    if (throughSystemSeam(SystemCall::FlushDirectory, dir, [] { return 0; }) != 0)
+        return failure(lastCode(), Flushing);
     return {};
 }
 
@@ -49,13 +76,14 @@ Status syncDirectory(const std::filesystem::path &) {
 
 namespace {
 
-// 0, or why the flush failed; closes fd.
-int syncOpened(int fd) {
+// 0, or why the flush of path (open as fd) failed; closes fd.
+int syncOpened(SystemCall call, const std::filesystem::path &path, int fd) {
     int synced = 0;
     do {
-        synced = fsync(fd);
+        errno = 0;
+        synced = throughSystemSeam(call, path, [fd] { return fsync(fd); });
     } while (synced != 0 && errno == EINTR);
-    const int code = synced != 0 ? errno : 0;
+    const int code = synced != 0 ? lastCode() : 0;
     close(fd);
     return code;
 }
@@ -63,11 +91,12 @@ int syncOpened(int fd) {
 } // namespace
 
 Status syncFile(const std::filesystem::path &file) {
+    errno = 0;
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return failure(errno);
-    if (const int code = syncOpened(fd); code != 0)
-        return failure(code);
+        return failure(lastCode(), Opening);
+    if (const int code = syncOpened(SystemCall::FlushFile, file, fd); code != 0)
+        return failure(code, Flushing);
     return {};
 }
 
@@ -101,13 +130,14 @@ void forgetCachedContent(const std::filesystem::path &) noexcept {}
 
 Status syncDirectory(const std::filesystem::path &directory) {
     const std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : directory;
+    errno = 0;
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return failure(errno);
-    const int code = syncOpened(fd);
+        return failure(lastCode(), Opening);
+    const int code = syncOpened(SystemCall::FlushDirectory, dir, fd);
     // Some file systems keep no directory data of their own to flush.
     if (code != 0 && code != EINVAL && code != ENOTSUP)
-        return failure(code);
+        return failure(code, Flushing);
     return {};
 }
 

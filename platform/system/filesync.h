@@ -8,7 +8,9 @@ namespace vesk {
 
 // Puts a closed file's content on the disk, so that a crash or a power cut
 // after a rename never leaves the renamed file empty. The error's message is
-// the reason alone; the caller names the file.
+// the reason alone, never "Success" (where the system gives none, the step
+// that failed); the caller names the file. The flush passes through the
+// system seam (systemseam.h), as does syncDirectory's.
 Status syncFile(const std::filesystem::path &file);
 
 // Asks the system to start writing a file's content to the disk now, so

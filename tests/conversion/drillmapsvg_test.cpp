@@ -127,18 +127,40 @@ TEST(DrillMapSvg, EverySizedHoleIsACircleAtItsPlaceWithItsRadiusInItsToolsColour
                                std::stod(circle->attribute("r")), group->attribute("fill"));
         }
     }
+    // The palette's first three colours, in the tools' order.
+    const std::string fills[] = {"#0072B2", "#E69F00", "#009E73"};
+    ASSERT_EQ(plan.tools.size(), std::size(fills));
     std::vector<Circle> expected;
     for (std::size_t t = 0; t < plan.tools.size(); ++t)
         for (const std::size_t index : plan.tools[t].holes)
             expected.emplace_back(board.holes[index].xMil, board.holes[index].yMil,
-                                  plan.tools[t].diameterMil / 2, std::string(toolColour(t).hex));
+                                  plan.tools[t].diameterMil / 2, fills[t]);
     std::sort(drawn.begin(), drawn.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(drawn, expected);
-    // Three tools, three colours that differ.
-    EXPECT_NE(toolColour(0).hex, toolColour(1).hex);
-    EXPECT_NE(toolColour(1).hex, toolColour(2).hex);
-    EXPECT_NE(toolColour(0).hex, toolColour(2).hex);
+}
+
+// Okabe and Ito's colours in their order, the same in the SVG (hex) and the
+// window (red, green, blue), repeating after the seventh tool.
+TEST(DrillMapSvg, TheToolsTakeThePalettesColoursInOrderAndThenAgain) {
+    const struct {
+        std::size_t tool;
+        int red, green, blue;
+        const char *hex;
+    } rows[] = {
+        {0, 0x00, 0x72, 0xB2, "#0072B2"}, {1, 0xE6, 0x9F, 0x00, "#E69F00"},
+        {2, 0x00, 0x9E, 0x73, "#009E73"}, {3, 0xCC, 0x79, 0xA7, "#CC79A7"},
+        {4, 0x56, 0xB4, 0xE9, "#56B4E9"}, {5, 0xD5, 0x5E, 0x00, "#D55E00"},
+        {6, 0xF0, 0xE4, 0x42, "#F0E442"}, {7, 0x00, 0x72, 0xB2, "#0072B2"},
+        {8, 0xE6, 0x9F, 0x00, "#E69F00"},
+    };
+    for (const auto &row : rows) {
+        const MapColour &colour = toolColour(row.tool);
+        EXPECT_EQ(std::make_tuple(int(colour.red), int(colour.green), int(colour.blue)),
+                  std::make_tuple(row.red, row.green, row.blue))
+            << "tool " << row.tool;
+        EXPECT_EQ(colour.hex, row.hex) << "tool " << row.tool;
+    }
 }
 
 TEST(DrillMapSvg, TheMapShowsTheExtentAndAMarginWithYUp) {
@@ -236,7 +258,7 @@ TEST(DrillMapSvg, TheDrillingPathIsOneLinePerToolInTheShortestOrder) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(numbers(lines[2]->attribute("points")),
               (std::vector<double>{1300, 1600, 1200, 1000}));
-    EXPECT_EQ(lines[2]->attribute("stroke"), toolColour(2).hex);
+    EXPECT_EQ(lines[2]->attribute("stroke"), "#009E73");
 }
 
 TEST(DrillMapSvg, ACoordinateTooLargeForANumberIsDrawnWhereItsValueIs) {
