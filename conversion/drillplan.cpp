@@ -3,7 +3,7 @@
 #include "base/printabletext.h"
 #include "conversion/decimaltext.h"
 #include "conversion/drillorder.h"
-#include "conversion/sortedlist.h"
+#include "conversion/entryorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +158,7 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
         const std::string &entry = entries.back();
         Key key{0, 0, keys.size()};
         for (std::size_t i = 0; i < 16; ++i) {
-            const std::uint64_t byte = i < entry.size() ? SortedList::folded(entry[i]) : 0;
+            const std::uint64_t byte = i < entry.size() ? foldedForOrder(entry[i]) : 0;
             (i < 8 ? key.high : key.low) |= byte << (8 * (7 - i % 8));
         }
         keys.push_back(key);
@@ -168,7 +168,7 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
             return a.high < b.high;
         if (a.low != b.low)
             return a.low < b.low;
-        return SortedList::compareFrom(entries[a.index], entries[b.index], 16) < 0;
+        return compareEntriesFrom(entries[a.index], entries[b.index], 16) < 0;
     });
     std::vector<std::size_t> order;
     order.reserve(keys.size());

@@ -161,17 +161,6 @@ bool cutAndSort(Key *keys, std::size_t n, std::size_t buckets, std::size_t refus
 
 } // namespace
 
-int SortedList::compareFrom(std::string_view a, std::string_view b, std::size_t from) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = from; i < n; ++i) {
-        const unsigned char ca = folded(a[i]);
-        const unsigned char cb = folded(b[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 std::string_view SortedList::text(const Key &key, char (&scratch)[16]) const {
     if (isLong(key)) {
         const Span span = m_spans[(key.low >> 8) & 0xffffffffu];

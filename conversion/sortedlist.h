@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/bytebuffer.h"
+#include "conversion/entryorder.h"
 #include "conversion/shortentry.h"
 #include "conversion/workerthreads.h"
 
@@ -27,14 +28,11 @@ namespace vesk {
 // text in an arena beside the keys.
 class SortedList {
 public:
-    // The one case rule of the order: A to Z compare as a to z.
-    static constexpr unsigned char folded(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    // The order's rules, in conversion/entryorder.h.
+    static constexpr unsigned char folded(char c) { return foldedForOrder(c); }
+    static int compareFrom(std::string_view a, std::string_view b, std::size_t from) {
+        return compareEntriesFrom(a, b, from);
     }
-    // Below, equal to or above zero as a comes before, with or after b, the
-    // first from bytes being known to be equal.
-    static int compareFrom(std::string_view a, std::string_view b, std::size_t from);
 
     // False, adding nothing, once the entries fill 4 GiB.
     bool add(std::string_view entry);
