@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +86,16 @@ protected:
         const QPoint farAway = view->toPixel({1800, 900}).toPoint();
         if (image.rect().contains(farAway)) {
             EXPECT_EQ(image.pixelColor(farAway), colourOf(MapBackground));
+        }
+    }
+
+    // Clicks an export button and, when that starts a PNG drawing off the
+    // window's thread, waits for it to end.
+    void clickExport(QPushButton *button) {
+        QSignalSpy ended(window.get(), &DrillMapWindow::pngExportEnded);
+        button->click();
+        if (window->exportProgress() != nullptr) {
+            ASSERT_TRUE(ended.wait());
         }
     }
 
@@ -164,7 +176,8 @@ TEST_F(DrillMap, HoveringAHoleNamesItsPlaceSizeKindAndPad) {
     } cases[] = {
         {5, "x 1300, y 1600 mil   hole 40.0 mil (1.016 mm)   pad J1-2"},
         {3, "x 1500, y 1500 mil   hole 20.0 mil (0.508 mm)   via"},
-        {4, "x 2000, y 1200 mil   no usable hole size   via"},
+        {4, "x 2000, y 1200 mil   no usable hole size   via\n"
+            "hole without a usable size at 2000, 1200"},
         {1, "x 1100, y 1000 mil   hole 28.0 mil (0.711 mm)   pad U1-2"},
     };
     for (const auto &c : cases) {
@@ -174,12 +187,13 @@ TEST_F(DrillMap, HoveringAHoleNamesItsPlaceSizeKindAndPad) {
     }
     moveMouseTo(view->toPixel({1800, 900}).toPoint());
     EXPECT_EQ(view->hoveredHole(), -1);
-    EXPECT_EQ(window->holeInfo()->text(), "");
+    // Away from every hole the line tells again what the mouse does.
+    EXPECT_EQ(window->holeInfo()->text(), DrillMapWindow::hint());
 }
 
 TEST_F(DrillMap, ALegendRowHidesAndShowsItsTool) {
     QTreeWidget *legend = window->legend();
-    ASSERT_EQ(legend->topLevelItemCount(), 4); // three tools and the unsized holes
+    ASSERT_EQ(legend->topLevelItemCount(), 5); // three tools, the unsized holes, the warnings
     const QTreeWidgetItem *row = legend->topLevelItem(1);
     EXPECT_EQ((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}),
               (QStringList{"T02", "28.0", "0.711", "2"}));
@@ -196,16 +210,32 @@ TEST_F(DrillMap, ALegendRowHidesAndShowsItsTool) {
     expectHolesDrawn(picture());
 }
 
-TEST_F(DrillMap, AClickOnAWarningCentresTheMapOnIt) {
+TEST_F(DrillMap, AClickOnAWarningCentresTheMapOnItAndMarksIt) {
     view->zoomAt(pixelOf(0), 10);
-    QListWidget *warnings = window->warnings();
-    ASSERT_EQ(warnings->count(), 1);
-    EXPECT_EQ(warnings->item(0)->text(), "hole without a usable size at 2000, 1200");
+    QTreeWidget *warnings = window->warnings();
+    ASSERT_EQ(warnings->topLevelItemCount(), 1);
+    QTreeWidgetItem *kind = warnings->topLevelItem(0);
+    EXPECT_EQ(kind->text(0), "1 drilled hole has no usable size, so it is left out of the "
+                             "Excellon file");
+    ASSERT_EQ(kind->childCount(), 1);
+    QTreeWidgetItem *finding = kind->child(0);
+    EXPECT_EQ(finding->text(0), "hole without a usable size at 2000, 1200");
+    EXPECT_EQ(view->markedFinding(), -1);
     QTest::mouseClick(warnings->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      warnings->visualItemRect(warnings->item(0)).center());
+                      warnings->visualItemRect(finding).center());
     const QPointF centre = view->toPixel({2000, 1200});
     EXPECT_NEAR(centre.x(), view->width() / 2.0, 1);
     EXPECT_NEAR(centre.y(), view->height() / 2.0, 1);
+    EXPECT_EQ(view->markedFinding(), 0);
+    // The mark stands out around the place.
+    const QImage image = picture();
+    bool marked = false;
+    for (int dx = -30; dx <= 30 && !marked; ++dx)
+        for (int dy = -30; dy <= 30 && !marked; ++dy) {
+            const QColor pixel = image.pixelColor(centre.toPoint() + QPoint(dx, dy));
+            marked = pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    EXPECT_TRUE(marked);
 }
 
 TEST_F(DrillMap, TheCheckBoxDrawsTheShortestPathPlannedOnce) {
@@ -241,7 +271,7 @@ TEST_F(DrillMap, ExportsTheSvgOfTheEngineAndAPngAtTheChosenResolution) {
 
     saveDialog.answer = dir.filePath("map.png");
     window->pngResolution()->setValue(100);
-    window->exportPngButton()->click();
+    clickExport(window->exportPngButton());
     QImage png(saveDialog.answer);
     ASSERT_FALSE(png.isNull());
     const MapRect shown = layOutDrillMap(board).view;
@@ -273,7 +303,7 @@ TEST_F(DrillMap, AFailedExportSaysWhyAndWritesNothing) {
             SCOPED_TRACE(std::string(shownAs) + "/map." + extension);
             messageBoxes.shown.clear();
             saveDialog.answer = dir.filePath(QString(folder) + "/map." + extension);
-            button->click();
+            clickExport(button);
             ASSERT_EQ(messageBoxes.shown.size(), 1u);
             const auto &shown = messageBoxes.shown[0];
             EXPECT_EQ(shown.title, "Drill Map");
@@ -343,7 +373,7 @@ TEST(DrillMapWindows, TheMapOfABoardFileAndTheErrorOfABadOne) {
     DrillMapWindow *map = windows.show(good);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->windowTitle(), "Drill map - fixture.pcb");
-    EXPECT_EQ(map->legend()->topLevelItemCount(), 4);
+    EXPECT_EQ(map->legend()->topLevelItemCount(), 5);
     map->pathBox()->setChecked(true);
     EXPECT_TRUE(map->view()->drillingPathShown());
 

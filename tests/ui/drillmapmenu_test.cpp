@@ -32,7 +32,7 @@ TEST_F(DrillMapMenu, ShowsTheSelectedBoardsMapOnceAndRaisesItAgain) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isVisible());
     EXPECT_EQ(map->windowTitle(), "Drill map - fix.pcb");
-    EXPECT_EQ(map->legend()->topLevelItemCount(), 4);
+    EXPECT_EQ(map->legend()->topLevelItemCount(), 5);
     show->trigger();
     EXPECT_EQ(form.drillMaps()->window(boards("fix.pcb")), map);
     EXPECT_EQ(form.findChildren<DrillMapWindow *>().size(), 1);
