@@ -25,7 +25,7 @@ QPen cosmeticPen(const QColor &colour, double width = 1) {
 constexpr double DotLimit = 1.5;
 constexpr double StampLimit = 48;
 constexpr double CrossPixels = 4;
-constexpr double SmallMarkerPixels = 3.5;
+constexpr double SmallMarkerPixels = 4.5;
 constexpr double MarkerBeyondHolePixels = 3;
 // How often the drawing looks whether it is to stop.
 constexpr std::size_t CancelEvery = 4096;
@@ -148,8 +148,8 @@ void DrillMapPainter::paint(QPainter &painter, const DrillMapScene &scene,
                         centre.y() - size.height() / 2 / scale - reach,
                         size.width() / scale + 2 * reach, size.height() / scale + 2 * reach);
 
-    // The warnings first, so that the holes lie over them.
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The warnings first, so that the holes lie over them; crisp, so that
+    // small ones still show.
     painter.setPen(cosmeticPen(qtColour(WarningColour)));
     painter.setBrush(Qt::NoBrush);
     for (std::size_t m = 0; m < scene.markers.size(); ++m) {
@@ -164,7 +164,6 @@ void DrillMapPainter::paint(QPainter &painter, const DrillMapScene &scene,
                                    at + QPointF(0, half), at + QPointF(-half, 0)};
         painter.drawPolygon(diamond, 4);
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
 
     if (shown.paths) {
         painter.save();

@@ -451,10 +451,11 @@ void DrillMapWindow::pngDrawn() {
     m_pngThread->wait();
     delete m_pngThread;
     m_pngThread = nullptr;
+    const bool cancelled = job->cancel || m_progress->wasCanceled();
     m_progress->deleteLater();
     m_progress = nullptr;
     m_exportPng->setEnabled(true);
-    if (job->cancel) {
+    if (cancelled) {
         m_holeInfo->setText(tr("PNG export cancelled; nothing was written"));
     } else if (!job->error.isEmpty()) {
         exportFailed(job->error.toStdString());

@@ -15,7 +15,7 @@ namespace vesk {
 
 DrillMenu::DrillMenu(FileTable &files, MessageBoxes &messageBoxes, std::string settingsDir,
                      QWidget *parent)
-    : QMenu(QStringLiteral("Drill"), parent), m_files(files), m_messageBoxes(messageBoxes),
+    : QMenu(QStringLiteral("&Drill"), parent), m_files(files), m_messageBoxes(messageBoxes),
       m_settingsDir(std::move(settingsDir)) {
     setObjectName("DrillMenu");
     const auto item = [this](const char *name, const QString &text) {

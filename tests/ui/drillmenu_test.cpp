@@ -41,7 +41,7 @@ TEST_F(DrillMenuTest, BesideSetPathsWithThreeCheckableItemsAllOff) {
     ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar[0], form.ConfigurePaths());
     EXPECT_EQ(bar[1]->menu(), form.drillMenu());
-    EXPECT_EQ(form.drillMenu()->title(), "Drill");
+    EXPECT_EQ(form.drillMenu()->title(), "&Drill"); // Alt+D opens it
     const DrillMenu &menu = *form.drillMenu();
     const std::pair<QAction *, const char *> items[] = {
         {menu.AlsoWriteExcellon(), "Also write Excellon (.drl)"},
