@@ -25,8 +25,8 @@ QPen cosmeticPen(const QColor &colour, double width = 1) {
 constexpr double DotLimit = 1.5;
 constexpr double StampLimit = 48;
 constexpr double CrossPixels = 4;
-constexpr double SmallMarkerPixels = 4.5;
-constexpr double MarkerBeyondHolePixels = 3;
+constexpr double SmallMarkerPixels = 3;
+constexpr double MarkerBeyondHolePixels = 2.5;
 // How often the drawing looks whether it is to stop.
 constexpr std::size_t CancelEvery = 4096;
 

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -78,6 +80,29 @@ QIcon diamondIcon() {
     return QIcon(pixmap);
 }
 
+// Gives each row of the warnings the height its text takes wrapped at the
+// column's width: a tree left to itself measures a row as one long line.
+class WrappingRows : public QStyledItemDelegate {
+public:
+    explicit WrappingRows(QTreeWidget *tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem wrapped(option);
+        int depth = m_tree->rootIsDecorated() ? 1 : 0;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        int width = m_tree->columnWidth(index.column()) - depth * m_tree->indentation();
+        if (index.flags().testFlag(Qt::ItemIsUserCheckable))
+            width -= m_tree->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6;
+        // The style wraps only within a valid rectangle, its height any.
+        wrapped.rect = QRect(0, 0, std::max(width, 40), 1);
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+
+private:
+    QTreeWidget *m_tree;
+};
+
 QString millimetres(double mil) {
     return QString::number(mil * 0.0254, 'f', 3);
 }
@@ -132,6 +157,12 @@ DrillMapWindow::DrillMapWindow(BoardDrill board, DrillPlan plan, QString boardPa
     m_warnings = new QTreeWidget(this);
     m_warnings->setHeaderHidden(true);
     m_warnings->setWordWrap(true);
+    m_warnings->setTextElideMode(Qt::ElideNone);
+    m_warnings->header()->setSectionResizeMode(QHeaderView::Stretch);
+    m_warnings->setItemDelegate(new WrappingRows(m_warnings));
+    // A new width wraps the rows anew.
+    connect(m_warnings->header(), &QHeaderView::sectionResized, m_warnings,
+            &QTreeWidget::doItemsLayout);
     m_warnings->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pathBox = new QCheckBox(tr("Shortest drilling path"), this);
     m_travel = new QLabel(this);
@@ -255,6 +286,7 @@ void DrillMapWindow::fillLegend() {
 
 void DrillMapWindow::fillWarnings() {
     const QSignalBlocker quiet(m_warnings);
+    m_warnings->setRootIsDecorated(!m_plan.findings.empty());
     if (m_plan.findings.empty()) {
         auto *none = new QTreeWidgetItem(m_warnings, {tr("No warnings")});
         none->setFlags(Qt::ItemIsEnabled);

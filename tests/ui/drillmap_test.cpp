@@ -463,6 +463,21 @@ TEST_F(DrillMap, TheTravelFitsBesideTheMap) {
     }
 }
 
+TEST_F(DrillMapWarnings, LongWarningsWrapInTheirList) {
+    QTreeWidget *warnings = window->warnings();
+    for (const int width : {1000, 1400}) {
+        window->resize(width, 700);
+        QApplication::processEvents();
+        QTreeWidgetItem *kind = warnings->topLevelItem(1); // the longest of the three
+        const QRect row = warnings->visualItemRect(kind);
+        const int textWidth = warnings->fontMetrics().horizontalAdvance(kind->text(0));
+        EXPECT_LE(row.right(), warnings->viewport()->width()) << width;
+        if (textWidth > row.width()) {
+            EXPECT_GE(row.height(), 2 * warnings->fontMetrics().lineSpacing()) << width;
+        }
+    }
+}
+
 TEST_F(DrillMap, APngTooLargeIsRefusedBeforeAFileIsNamed) {
     board.extent.maxX = 100000; // 100 inches across
     window->setSource(board, plan);
