@@ -464,8 +464,13 @@ void DrillMapWindow::exportPng() {
         if (!image.save(&buffer, "PNG"))
             job->error = job->path + QStringLiteral(": the picture could not be made");
     });
-    m_progress = new QProgressDialog(tr("Drawing %1").arg(printable(QFileInfo(path).fileName())),
-                                     tr("Cancel"), 0, 0, this);
+    m_progress = new QProgressDialog(this);
+    // The file's name as it is, never taken for markup.
+    auto *label = new QLabel(tr("Drawing %1").arg(printable(QFileInfo(path).fileName())));
+    label->setTextFormat(Qt::PlainText);
+    m_progress->setLabel(label);
+    m_progress->setCancelButtonText(tr("Cancel"));
+    m_progress->setRange(0, 0);
     m_progress->setWindowTitle(ExportTitle);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(0);

@@ -502,12 +502,16 @@ TEST_F(DrillMap, APngTooLargeIsRefusedBeforeAFileIsNamed) {
 
 TEST_F(DrillMap, APngExportRunsBesideTheWindowAndACancelWritesNothing) {
     QTemporaryDir dir;
-    saveDialog.answer = dir.filePath("map.png");
+    saveDialog.answer = dir.filePath("<h1>map.png");
     QSignalSpy ended(window.get(), &DrillMapWindow::pngExportEnded);
     window->exportPngButton()->click();
     QProgressDialog *progress = window->exportProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
+    QLabel *label = progress->findChild<QLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Drawing <h1>map.png");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_FALSE(window->exportPngButton()->isEnabled()); // one export at a time
     QPushButton *cancel = progress->findChild<QPushButton *>();
     ASSERT_NE(cancel, nullptr);
