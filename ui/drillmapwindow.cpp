@@ -40,6 +40,9 @@ const QString ExportTitle = QStringLiteral("Drill Map");
 constexpr double LargestPngSide = 16384;
 // A group of warnings this small is shown open.
 constexpr std::size_t OpenGroupLimit = 20;
+// Past this many rows a kind's list is read no further; the map and the
+// report still hold every one.
+constexpr std::size_t ListedOfEachKind = 2000;
 
 // The legend's rows past the tools.
 constexpr int UnsizedRow = -1;
@@ -301,13 +304,21 @@ void DrillMapWindow::fillWarnings() {
         kind->setData(0, KindRole, int(kindIndex(group.kind)));
         QList<QTreeWidgetItem *> rows;
         rows.reserve(qsizetype(group.findings.size()));
-        for (const std::size_t index : group.findings) {
+        for (std::size_t i = 0; i < group.findings.size() && i < ListedOfEachKind; ++i) {
+            const std::size_t index = group.findings[i];
             const QString text = printable(m_plan.findings[index].text);
             auto *row = new QTreeWidgetItem({text});
             row->setToolTip(0, plainToolTip(text));
             row->setData(0, FindingRole, int(index));
             row->setData(0, KindRole, int(kindIndex(group.kind)));
             rows.append(row);
+        }
+        if (group.findings.size() > ListedOfEachKind) {
+            auto *more = new QTreeWidgetItem(
+                {tr("... and %1 more, each marked on the map and listed in the drill report")
+                     .arg(group.findings.size() - ListedOfEachKind)});
+            more->setFlags(Qt::ItemIsEnabled);
+            rows.append(more);
         }
         kind->addChildren(rows);
         kind->setExpanded(group.findings.size() <= OpenGroupLimit);

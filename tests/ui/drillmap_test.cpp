@@ -478,6 +478,19 @@ TEST_F(DrillMapWarnings, LongWarningsWrapInTheirList) {
     }
 }
 
+TEST_F(DrillMap, AKindWithThousandsOfWarningsListsTheFirstAndMarksThemAll) {
+    for (int i = 0; i < 2005; ++i)
+        plan.findings.push_back({FindingKind::DrilledTwice, 1000, 1000, "again", 2});
+    window->setSource(board, plan);
+    QTreeWidgetItem *kind = window->warnings()->topLevelItem(0);
+    EXPECT_EQ(kind->text(0), "2005 holes are drilled again where another is drilled");
+    EXPECT_FALSE(kind->isExpanded());
+    ASSERT_EQ(kind->childCount(), 2001);
+    EXPECT_EQ(kind->child(2000)->text(0),
+              "... and 5 more, each marked on the map and listed in the drill report");
+    EXPECT_EQ(view->scene()->markers.size(), 2006u);
+}
+
 TEST_F(DrillMap, APngTooLargeIsRefusedBeforeAFileIsNamed) {
     board.extent.maxX = 100000; // 100 inches across
     window->setSource(board, plan);
