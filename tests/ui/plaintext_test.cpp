@@ -112,6 +112,13 @@ TEST_F(PlainText, TheDrillMapShowsNamesAsTheyAre) {
         "line 5: pad \"A&amp;B\\x0d\\x0a<h1>All holes checked: no warnings</h1>\" at (1100, 1000) "
         "has a 28 mil hole but is not on layer 13, so it is not drilled";
     EXPECT_TRUE(warnings.contains(forged)) << warnings.join('|').toStdString();
+    // The pad is not drilled: its warning's marker names it.
+    const QPointF marker = view->toPixel({1100, 1000});
+    QMouseEvent toMarker(QEvent::MouseMove, marker, view->mapToGlobal(marker), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &toMarker);
+    EXPECT_EQ(map->holeInfo()->text(), forged);
+    EXPECT_EQ(shownAs(view->toolTip()), forged);
     for (QLabel *label : map->findChildren<QLabel *>())
         if (label->text().contains('<')) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
