@@ -234,6 +234,7 @@ DrillMapWindow::~DrillMapWindow() {
     if (m_pngThread != nullptr) {
         m_pngJob->cancel = true;
         m_pngThread->wait();
+        delete m_pngThread;
     }
 }
 

@@ -540,6 +540,17 @@ TEST_F(DrillMap, APngExportRunsBesideTheWindowAndACancelWritesNothing) {
     EXPECT_EQ(window->holeInfo()->text(), "PNG export cancelled; nothing was written");
 }
 
+TEST_F(DrillMap, AWindowClosedDuringAPngExportWritesNothing) {
+    QTemporaryDir dir;
+    saveDialog.answer = dir.filePath("map.png");
+    window->exportPngButton()->click();
+    ASSERT_NE(window->exportProgress(), nullptr);
+    window.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(messageBoxes.shown.empty());
+}
+
 TEST(DrillMapWindows, OneWindowPerBoardAndABoardThatFailsShowsItsError) {
     testing::RecordingMessageBoxes messageBoxes;
     testing::ScriptedFileSaveDialog saveDialog;
