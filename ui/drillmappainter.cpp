@@ -149,9 +149,8 @@ void DrillMapPainter::paint(QPainter &painter, const DrillMapScene &scene,
                         size.width() / scale + 2 * reach, size.height() / scale + 2 * reach);
 
     // The warnings first, so that the holes lie over them; crisp, so that
-    // small ones still show.
-    painter.setPen(cosmeticPen(qtColour(WarningColour)));
-    painter.setBrush(Qt::NoBrush);
+    // small ones still show, and in one call, so that thousands draw fast.
+    std::vector<QLineF> outlines;
     for (std::size_t m = 0; m < scene.markers.size(); ++m) {
         const DrillMapScene::Marker &marker = scene.markers[m];
         if (!shown.markerShown(marker) || !inView.contains(marker.at))
@@ -160,10 +159,15 @@ void DrillMapPainter::paint(QPainter &painter, const DrillMapScene &scene,
             return;
         const QPointF at = toPixelAt(marker.at);
         const double half = markerHalfPixels(marker, scale);
-        const QPointF diamond[] = {at + QPointF(0, -half), at + QPointF(half, 0),
-                                   at + QPointF(0, half), at + QPointF(-half, 0)};
-        painter.drawPolygon(diamond, 4);
+        const QPointF top = at + QPointF(0, -half);
+        const QPointF right = at + QPointF(half, 0);
+        const QPointF bottom = at + QPointF(0, half);
+        const QPointF left = at + QPointF(-half, 0);
+        outlines.insert(outlines.end(), {QLineF(top, right), QLineF(right, bottom),
+                                         QLineF(bottom, left), QLineF(left, top)});
     }
+    painter.setPen(cosmeticPen(qtColour(WarningColour)));
+    painter.drawLines(outlines.data(), int(outlines.size()));
 
     if (shown.paths) {
         painter.save();
