@@ -1,8 +1,11 @@
 // The drill map window on synthetic boards: how long it takes to open (read
 // the board's holes, plan the tools, make the window and draw it once) and
 // to draw a frame while a drag pans it, fitted and zoomed in, next to a plain read
-// of the board (the I/O floor) in the same run. The goal: a map of 100,000
-// holes opens and draws in under a second and pans at frame rate.
+// of the board (the I/O floor) in the same run; then a PNG export of the
+// whole map, with the time the window is held by the click and its longest
+// pause while the picture is drawn off its thread. The goal: a map of 100,000
+// holes opens and draws in under a second, pans at frame rate, and stays
+// responsive while it is exported.
 //
 //   vesk-mapbench [HOLES...]   (default 10000 100000 1000000)
 
@@ -15,7 +18,11 @@
 #include "ui/drillmapwindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -42,11 +49,13 @@ public:
     bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
 };
 
-class NoSaving final : public vesk::FileSaveDialog {
+// Answers every save dialog with one path.
+class SaveTo final : public vesk::FileSaveDialog {
 public:
     QString askSavePath(QWidget *, const QString &, const QString &, const QString &) override {
-        return {};
+        return path;
     }
+    QString path;
 };
 
 double readFloor(const fs::path &board) {
@@ -91,6 +100,39 @@ Pan panFrames(vesk::DrillMapView &view, QPointF step, int frames) {
     return pan;
 }
 
+// Milliseconds of a PNG export: the click (which returns once the drawing
+// has started), the longest pause of the window's event loop while it draws,
+// and the whole export until the file is written.
+struct PngExport {
+    double click = 0;
+    double longestPause = 0;
+    double whole = 0;
+};
+
+PngExport exportPng(vesk::DrillMapWindow &window) {
+    PngExport png;
+    QEventLoop loop;
+    QObject::connect(&window, &vesk::DrillMapWindow::pngExportEnded, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(2);
+    auto last = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        png.longestPause = std::max(png.longestPause, since(last));
+        last = Clock::now();
+    });
+    const auto start = Clock::now();
+    window.exportPngButton()->click();
+    png.click = since(start);
+    if (window.exportProgress() != nullptr) {
+        last = Clock::now();
+        tick.start();
+        loop.exec();
+        tick.stop();
+    }
+    png.whole = since(start);
+    return png;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -106,11 +148,13 @@ int main(int argc, char **argv) {
     const fs::path dir = fs::temp_directory_path() / ("vesk-mapbench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     NoBoxes boxes;
-    NoSaving saving;
+    SaveTo saving;
+    saving.path = QString::fromStdString((dir / "map.png").string());
     std::printf("| holes | read+plan ms | window+first draw ms | open ms | drag start ms "
                 "| pan fitted ms (median/max) | pan x2 ms (median/max) "
-                "| pan x8 ms (median/max) | read floor ms | open / floor | opens within 1 s |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|\n");
+                "| pan x8 ms (median/max) | read floor ms | open / floor | opens within 1 s "
+                "| PNG ppi | PNG click ms | PNG longest pause ms | PNG whole ms |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
     for (const std::uint64_t holes : sizes) {
         const fs::path board = dir / ("board" + std::to_string(holes) + ".pcb");
         {
@@ -142,12 +186,19 @@ int main(int argc, char **argv) {
         const Pan near = panFrames(view, {15, 9}, 60);
         view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 4);
         const Pan zoomed = panFrames(view, {15, 9}, 60);
+        // At most 300 pixels per inch, and within 8,000 pixels a side.
+        const vesk::MapRect shown = view.scene()->layout.view;
+        const int perInch =
+            std::clamp(int(8000 / (std::max(shown.width(), shown.height()) / 1000)), 25, 300);
+        window.pngResolution()->setValue(perInch);
+        const PngExport png = exportPng(window);
+        fs::remove(dir / "map.png");
         std::printf("| %llu | %.0f | %.0f | %.0f | %.0f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f "
-                    "| %.1f | %.0f | %s |\n",
+                    "| %.1f | %.0f | %s | %d | %.0f | %.0f | %.0f |\n",
                     static_cast<unsigned long long>(holes), readPlan, drawn, opened, fitted.press,
                     fitted.median, fitted.slowest, near.median, near.slowest, zoomed.median,
                     zoomed.slowest, floor, opened / std::max(floor, 0.001),
-                    opened < 1000 ? "yes" : "no");
+                    opened < 1000 ? "yes" : "no", perInch, png.click, png.longestPause, png.whole);
         std::fflush(stdout);
         fs::remove(board);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "platform/nativepaths.h"
+#include "ui/plaintext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,7 +108,7 @@ void DirList::fill() {
         auto *item = shown ? new QTreeWidgetItem(shown, {name}) : new QTreeWidgetItem(this, {name});
         item->setData(0, PathRole, directory);
         item->setIcon(0, openIcon);
-        item->setToolTip(0, directory);
+        item->setToolTip(0, plainToolTip(directory));
         shown = item;
     }
 
@@ -119,7 +120,7 @@ void DirList::fill() {
         const QString full = absoluteNativePath(dir.filePath(name));
         item->setData(0, PathRole, full);
         item->setIcon(0, closedIcon);
-        item->setToolTip(0, full);
+        item->setToolTip(0, plainToolTip(full));
     }
     expandAll();
     setCurrentItem(shown);

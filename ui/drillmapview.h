@@ -1,27 +1,21 @@
 #pragma once
 
 #include "conversion/drillholes.h"
-#include "conversion/drillmaplayout.h"
+#include "ui/drillmappainter.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
-#include <QPolygonF>
-#include <QRectF>
-#include <QString>
 #include <QWidget>
 
-#include <cstdint>
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 namespace vesk {
 
 // The drill map drawn with a painter: the same view, places, sizes and
-// colours as the SVG map. The wheel zooms around the cursor, a drag pans,
-// Home fits the board. Outlines stay one pixel wide at every zoom; holes too
-// small to see as circles become dots, and each tool's circle is drawn once
-// per zoom into a small picture that is then stamped at every hole; while a
-// drag pans it, the whole map is drawn once and moved, so a board of many
+// colours as the SVG map, the warnings' markers small and under the holes.
+// The wheel zooms around the cursor, a drag pans, Home fits the board; while
+// a drag pans it, the whole map is drawn once and moved, so a board of many
 // holes pans smoothly.
 class DrillMapView : public QWidget {
     Q_OBJECT
@@ -30,20 +24,34 @@ public:
     explicit DrillMapView(QWidget *parent = nullptr);
 
     // Draws board with the tools and findings of plan (its order does not
-    // matter here).
+    // matter here), every part shown, fitted to the view.
     void setMap(const BoardDrill &board, const DrillPlan &plan);
+    // The same, for the board read again: a map the user has zoomed or
+    // panned keeps its scale and centre.
+    void replaceMap(const BoardDrill &board, const DrillPlan &plan);
     // Each tool's drilling order as a thin line, from plan; empty hides it.
     void setDrillingPath(const DrillPlan *plan);
-    bool drillingPathShown() const { return !m_paths.empty(); }
+    bool drillingPathShown() const { return m_shown.paths != nullptr; }
 
     void setToolVisible(std::size_t tool, bool visible);
-    bool toolVisible(std::size_t tool) const;
+    bool toolVisible(std::size_t tool) const { return m_shown.toolShown(tool); }
     void setUnsizedVisible(bool visible);
+    // Every warning's marker, and those of one kind.
+    void setWarningsVisible(bool visible);
+    bool warningsVisible() const { return m_shown.warnings; }
+    void setFindingKindVisible(FindingKind kind, bool visible);
+    bool findingKindVisible(FindingKind kind) const { return m_shown.kinds[kindIndex(kind)]; }
+    // Picks out one finding's marker (an index into the plan's findings), or
+    // none with -1.
+    void setMarkedFinding(int finding);
+    int markedFinding() const { return m_shown.marked; }
 
     // Shows the whole view of the map.
     void fit();
     // Keeps the board point under pixel fixed while scaling by factor.
     void zoomAt(QPointF pixel, double factor);
+    void zoomIn();
+    void zoomOut();
     void panBy(QPointF pixels);
     void centreOn(QPointF board);
 
@@ -54,14 +62,26 @@ public:
     // The hole drawn under pixel (of a shown tool), or -1.
     int holeAt(QPointF pixel) const;
     int hoveredHole() const { return m_hovered; }
+    // The shown warning whose marker is under pixel, or -1.
+    int findingAt(QPointF pixel) const;
+    int hoveredFinding() const { return m_hoveredFinding; }
 
-    // The whole map, as the view draws it with its shown tools and path, at
-    // pixelsPerMil, for export.
+    // What is drawn and which of it is shown: an export draws the same on a
+    // thread of its own.
+    const std::shared_ptr<const DrillMapScene> &scene() const { return m_scene; }
+    const DrillMapShown &shown() const { return m_shown; }
+
+    // The whole map, as the view draws it with its shown parts, at
+    // pixelsPerMil, for export; with cancel set it stops early.
+    static QImage renderImage(const DrillMapScene &scene, const DrillMapShown &shown,
+                              double pixelsPerMil, const std::atomic<bool> *cancel = nullptr);
     QImage renderImage(double pixelsPerMil) const;
 
 signals:
     // A hole came under the mouse, or -1 when none is.
     void hoveredHoleChanged(int hole);
+    // A warning's marker came under the mouse, or -1 when none is.
+    void hoveredFindingChanged(int finding);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -74,43 +94,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    struct Hole {
-        QPointF at;             // mil
-        float radius = 0;       // mil; 0 for an unsized hole
-        std::int32_t tool = -1; // index into the tools; -1 unsized
-    };
-    struct Stamp {
-        QPixmap pixmap;
-        double radius = -1; // pixels it was drawn for
-        QPointF centre;     // within the pixmap, in device-independent pixels
-    };
-
-    // Draws everything the view shows onto painter for a view of size at
-    // the given scale and centre.
-    void paintMap(QPainter &painter, QSizeF size, double scale, QPointF centre) const;
-    const Stamp &stampFor(std::size_t tool, double radiusPixels, qreal pixelRatio) const;
     void applyFit();
-    void buildGrid();
-    void setHovered(int hole);
-    template <typename Visit> void forEachHoleIn(const QRectF &board, Visit visit) const;
+    void setHovered(int hole, int finding);
+    void hoverAt(QPointF pixel);
+    void shownChanged();
 
-    DrillMapLayout m_layout;
-    std::vector<Hole> m_holes;
-    std::vector<QPointF> m_findings;
-    std::vector<QPolygonF> m_paths; // per tool
-    std::vector<bool> m_toolShown;
-    bool m_unsizedShown = true;
-    double m_largestRadius = 0;
-
-    // Holes bucketed by place, so drawing and hovering look at the shown part.
-    int m_gridColumns = 1;
-    int m_gridRows = 1;
-    double m_cellWidth = 1;
-    double m_cellHeight = 1;
-    std::vector<std::uint32_t> m_cellStart;
-    std::vector<std::uint32_t> m_cellHoles;
-
-    mutable std::vector<Stamp> m_stamps;
+    std::shared_ptr<const DrillMapScene> m_scene;
+    DrillMapShown m_shown;
+    mutable DrillMapPainter m_painter;
 
     // While a drag pans the map, the whole map at the current scale drawn
     // once; each frame then shows its part. Dropped whenever what the map
@@ -127,6 +118,7 @@ private:
     bool m_dragging = false;
     QPointF m_dragFrom;
     int m_hovered = -1;
+    int m_hoveredFinding = -1;
 };
 
 } // namespace vesk

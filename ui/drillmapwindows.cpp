@@ -1,10 +1,13 @@
 #include "ui/drillmapwindows.h"
 
-#include "base/printabletext.h"
 #include "conversion/boardholes.h"
 #include "conversion/drillplan.h"
 #include "platform/messageboxes.h"
+#include "ui/plaintext.h"
 
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
 #include <QWidget>
 
 namespace vesk {
@@ -21,6 +24,13 @@ DrillPlan PlanShortestDrilling(const BoardDrill &board) {
     return PlanDrilling(board, DrillOrder::Shortest);
 }
 
+BoardStamp stampOf(const QString &boardPath) {
+    const QFileInfo info(boardPath);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
 DrillMapWindows::DrillMapWindows(DrillMapLoader load, ShortestPlanner planShortest,
                                  MessageBoxes &messageBoxes, FileSaveDialog &saveDialog,
                                  QString errorTitle, QWidget *owner)
@@ -30,22 +40,45 @@ DrillMapWindows::DrillMapWindows(DrillMapLoader load, ShortestPlanner planShorte
 
 DrillMapWindow *DrillMapWindows::window(const QString &boardPath) const {
     const auto found = m_windows.find(boardPath);
-    return found == m_windows.end() ? nullptr : found->second.data();
+    return found == m_windows.end() ? nullptr : found->second.window.data();
+}
+
+void DrillMapWindows::showError(const Error &error) {
+    // A board's name can hold control characters; shown as escapes.
+    m_messageBoxes.showMessage(m_owner, printable(error.message), m_errorTitle,
+                               MessageIcon::Critical);
+}
+
+bool DrillMapWindows::reload(const QString &boardPath, Open &open) {
+    // Stamped before the reading, so a change during it is seen next time.
+    open.stamp = stampOf(boardPath);
+    Result<DrillMapSource> loaded = m_load(boardPath.toStdString());
+    if (!loaded) {
+        // What the window shows is no longer the board: it goes.
+        if (open.window)
+            open.window->close();
+        showError(loaded.error());
+        return false;
+    }
+    open.window->setSource(std::move(loaded.value().board), std::move(loaded.value().plan));
+    return true;
 }
 
 DrillMapWindow *DrillMapWindows::show(const QString &boardPath) {
-    if (DrillMapWindow *open = window(boardPath); open != nullptr) {
-        open->showNormal();
-        open->raise();
-        open->activateWindow();
-        return open;
+    if (const auto found = m_windows.find(boardPath);
+        found != m_windows.end() && found->second.window) {
+        Open &open = found->second;
+        if (open.stamp != stampOf(boardPath) && !reload(boardPath, open))
+            return nullptr;
+        open.window->showNormal();
+        open.window->raise();
+        open.window->activateWindow();
+        return open.window;
     }
+    const BoardStamp stamp = stampOf(boardPath);
     Result<DrillMapSource> loaded = m_load(boardPath.toStdString());
     if (!loaded) {
-        // A board's name can hold control characters; shown as escapes.
-        m_messageBoxes.showMessage(m_owner,
-                                   QString::fromStdString(printableText(loaded.error().message)),
-                                   m_errorTitle, MessageIcon::Critical);
+        showError(loaded.error());
         return nullptr;
     }
     DrillMapSource &source = loaded.value();
@@ -53,11 +86,34 @@ DrillMapWindow *DrillMapWindows::show(const QString &boardPath) {
     auto *map = new DrillMapWindow(std::move(source.board), std::move(source.plan), boardPath,
                                    m_planShortest, m_messageBoxes, m_saveDialog, m_owner);
     map->setAttribute(Qt::WA_DeleteOnClose);
-    m_windows[boardPath] = map;
+    map->installEventFilter(this);
+    m_windows[boardPath] = Open{map, stamp};
+    if (m_pathShownAtOpen && m_pathShownAtOpen())
+        map->pathBox()->setChecked(true);
     map->show();
     map->raise();
     map->activateWindow();
     return map;
+}
+
+void DrillMapWindows::boardConverted(const QString &boardPath) {
+    const auto found = m_windows.find(boardPath);
+    if (found != m_windows.end() && found->second.window)
+        reload(boardPath, found->second);
+}
+
+bool DrillMapWindows::eventFilter(QObject *watched, QEvent *event) {
+    // Coming back to a map after editing its board shows the board as it is.
+    if (event->type() == QEvent::WindowActivate) {
+        for (auto &[path, open] : m_windows) {
+            if (open.window == watched) {
+                if (open.stamp != stampOf(path))
+                    reload(path, open);
+                break;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vesk

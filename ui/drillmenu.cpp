@@ -3,15 +3,19 @@
 #include "base/printabletext.h"
 #include "platform/messageboxes.h"
 #include "settings/drillchoices.h"
+#include "ui/findinggroups.h"
+#include "ui/plaintext.h"
 
 #include <QAction>
 #include <QKeySequence>
+
+#include <algorithm>
 
 namespace vesk {
 
 DrillMenu::DrillMenu(FileTable &files, MessageBoxes &messageBoxes, std::string settingsDir,
                      QWidget *parent)
-    : QMenu(QStringLiteral("Drill"), parent), m_files(files), m_messageBoxes(messageBoxes),
+    : QMenu(QStringLiteral("&Drill"), parent), m_files(files), m_messageBoxes(messageBoxes),
       m_settingsDir(std::move(settingsDir)) {
     setObjectName("DrillMenu");
     const auto item = [this](const char *name, const QString &text) {
@@ -56,22 +60,34 @@ void DrillMenu::save() {
 QString completionMessage(const ConversionWithOutputs &done) {
     // The path above the words, as the conversion has always shown it; names
     // with control characters show them as escapes, so no line is forged.
-    QString text = QString::fromStdString(printableText(done.conversion.paths.FinPath)) + '\n' +
-                   " created ok ";
+    QString text = printable(done.conversion.paths.FinPath) + '\n' + " created ok ";
     if (done.addedPaths.empty())
         return text;
     text += QStringLiteral("\n\nAlso written:");
     for (const std::string &path : done.addedPaths)
-        text += '\n' + QString::fromStdString(printableText(path));
-    if (done.warnings.empty())
-        return text;
-    // A box stays readable: a board with hundreds of findings shows the first.
-    constexpr std::size_t Shown = 15;
+        text += '\n' + printable(path);
+    if (done.findings.empty())
+        return text + QStringLiteral("\n\nNo warnings");
+    // A box stays readable: each kind is one line with its count, and its
+    // first few findings below it.
+    constexpr std::size_t ShownOfEach = 3;
     text += QStringLiteral("\n\nWarnings:");
-    for (std::size_t i = 0; i < done.warnings.size() && i < Shown; ++i)
-        text += '\n' + QString::fromStdString(printableText(done.warnings[i]));
-    if (done.warnings.size() > Shown)
-        text += QStringLiteral("\n... and %1 more").arg(done.warnings.size() - Shown);
+    for (const FindingGroup &group : groupFindings(done.findings)) {
+        text += '\n' + findingGroupTitle(group.kind, group.findings.size()) + ':';
+        for (std::size_t i = 0; i < group.findings.size() && i < ShownOfEach; ++i)
+            text += QStringLiteral("\n    ") + printable(done.findings[group.findings[i]].text);
+        if (group.findings.size() > ShownOfEach)
+            text +=
+                QStringLiteral("\n    ... and %1 more").arg(group.findings.size() - ShownOfEach);
+    }
+    const auto report =
+        std::find_if(done.addedPaths.begin(), done.addedPaths.end(),
+                     [](const std::string &path) { return path.ends_with(".drr"); });
+    const bool reportWritten = report != done.addedPaths.end();
+    text += reportWritten
+                ? QStringLiteral("\n\nThe drill report %1 holds them all.").arg(printable(*report))
+                : QStringLiteral("\n\nThe drill map lists them all; the drill report holds them "
+                                 "too when Drill > Also write drill report is ticked.");
     return text;
 }
 

@@ -45,8 +45,9 @@ private:
 };
 
 // The completion message of a conversion: the final file's path above the
-// words " created ok ", as ever; then the added outputs written, and the
-// report's warnings (the first few, and how many more) when there are any.
+// words " created ok ", as ever; then the added outputs written and the
+// warnings, grouped by kind with a count and the first few of each, or "No
+// warnings"; and where they are all to be read.
 QString completionMessage(const ConversionWithOutputs &done);
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "ui/filelist.h"
 
 #include "platform/nativepaths.h"
+#include "ui/plaintext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ void FileList::refresh() {
     const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name, this);
-        item->setToolTip(name);
+        item->setToolTip(plainToolTip(name));
     }
     m_filling = false;
 }

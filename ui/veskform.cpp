@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -101,7 +102,12 @@ Veskform::Veskform(FileTable &files, const Desktop &desktop, std::string setting
     m_Drive1->setFocus();
 }
 
-Veskform::~Veskform() = default;
+Veskform::~Veskform() {
+    // The children go after this body, the menus before the file list,
+    // whose emptying would otherwise reach the menu gone.
+    disconnect(m_File1->model(), nullptr, this, nullptr);
+    disconnect(m_File1, nullptr, this, nullptr);
+}
 
 // The window's menu bar: "Set &Paths", an item with no sub-items, and the
 // Drill menu of the added outputs.
@@ -113,6 +119,7 @@ void Veskform::buildMenuBar() {
     menuBar()->addMenu(m_drillMenu);
     m_drillMaps = new DrillMapWindows(LoadDrillMap, PlanShortestDrilling, m_desktop.messageBoxes,
                                       m_desktop.saveDialog, ConversionTitle, this);
+    m_drillMaps->setPathShownAtOpen([this] { return m_drillMenu->ShortestPath()->isChecked(); });
     connect(m_drillMenu->ShowDrillMap(), &QAction::triggered, this, &Veskform::showDrillMap);
 }
 
@@ -129,6 +136,17 @@ void Veskform::connectEvents() {
     connect(m_refresh_file_list, &QPushButton::clicked, this, &Veskform::refresh_file_list_Click);
     connect(m_Command3, &QPushButton::clicked, this, &Veskform::Command3_Click);
     connect(m_CreateNCDrillFile, &QPushButton::clicked, this, &Veskform::CreateNCDrillFile_Click);
+    // The drill map needs a board: its item is offered only while one is
+    // selected, whatever emptied or refilled the list.
+    connect(m_File1, &QListWidget::itemSelectionChanged, this, &Veskform::offerDrillMap);
+    connect(m_File1->model(), &QAbstractItemModel::modelReset, this, &Veskform::offerDrillMap);
+    connect(m_File1->model(), &QAbstractItemModel::rowsRemoved, this, &Veskform::offerDrillMap);
+    connect(m_File1->model(), &QAbstractItemModel::rowsInserted, this, &Veskform::offerDrillMap);
+    offerDrillMap();
+}
+
+void Veskform::offerDrillMap() {
+    m_drillMenu->ShowDrillMap()->setEnabled(!m_File1->fileName().isEmpty());
 }
 
 void Veskform::createControls(const QString &startPath) {
@@ -389,10 +407,13 @@ void Veskform::CreateNCDrillFile_Click() {
 }
 
 void Veskform::showConversionDone(const ConversionWithOutputs &done) {
+    const QString board = QString::fromStdString(done.conversion.paths.PcbPath);
+    // An open map of the board shows what the outputs were just made from.
+    m_drillMaps->boardConverted(board);
     if (m_desktop.messageBoxes.showMessageOffering(this, completionMessage(done), CompletionTitle,
                                                    MessageIcon::None,
                                                    QStringLiteral("Show drill map")))
-        m_drillMaps->show(QString::fromStdString(done.conversion.paths.PcbPath));
+        m_drillMaps->show(board);
 }
 
 void Veskform::showDrillMap() {

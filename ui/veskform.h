@@ -123,6 +123,8 @@ private:
     // The selected board's drill map window; a name that is no board's, or a
     // board that cannot be read, shows its error as the conversion does.
     void showDrillMap();
+    // Enables the drill map's item exactly while a board is selected.
+    void offerDrillMap();
     void showError(const Error &error, const QString &title);
 
     FileTable &m_files;

@@ -41,7 +41,7 @@ TEST_F(DrillMenuTest, BesideSetPathsWithThreeCheckableItemsAllOff) {
     ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar[0], form.ConfigurePaths());
     EXPECT_EQ(bar[1]->menu(), form.drillMenu());
-    EXPECT_EQ(form.drillMenu()->title(), "Drill");
+    EXPECT_EQ(form.drillMenu()->title(), "&Drill"); // Alt+D opens it
     const DrillMenu &menu = *form.drillMenu();
     const std::pair<QAction *, const char *> items[] = {
         {menu.AlsoWriteExcellon(), "Also write Excellon (.drl)"},
@@ -113,23 +113,47 @@ TEST_F(DrillMenuTest, CreateWritesTheChosenOutputsAndTheBoxNamesThemAndTheWarnin
     EXPECT_EQ(m_boxes.shown[0].text,
               boards("fab.fin") + "\n created ok \n\nAlso written:\n" + boards("fab.drl") + "\n" +
                   boards("fab.drr") +
-                  "\n\nWarnings:\nline 10: via at (900, -500) has no usable hole size; it is "
-                  "left out of the Excellon file");
+                  "\n\nWarnings:\n1 drilled hole has no usable size, so it is left out of the "
+                  "Excellon file:\n    line 10: via at (900, -500) has no usable hole size; it is "
+                  "left out of the Excellon file\n\nThe drill report " +
+                  boards("fab.drr") + " holds them all.");
     QFile drl(boards("fab.drl"));
     ASSERT_TRUE(drl.open(QIODevice::ReadOnly));
     EXPECT_TRUE(drl.readAll().startsWith("M48\r\n; DRILL file {vesk-drill "));
     EXPECT_TRUE(QFile::exists(boards("fab.drr")));
 }
 
-TEST_F(DrillMenuTest, ManyWarningsShowTheFirstAndHowManyMore) {
+TEST_F(DrillMenuTest, TheBoxGroupsTheWarningsByKindWithACountAndTheFirstFewOfEach) {
     ConversionWithOutputs done;
-    done.conversion.paths.FinPath = "b.fin";
-    done.addedPaths = {"b.drr"};
-    for (int i = 0; i < 20; ++i)
-        done.warnings.push_back("warning " + std::to_string(i));
-    const QStringList lines = completionMessage(done).split('\n');
-    EXPECT_EQ(lines.back(), "... and 5 more");
-    EXPECT_EQ(lines[lines.size() - 2], "warning 14");
+    done.conversion.paths.PcbPath = "/b/b.pcb";
+    done.conversion.paths.FinPath = "/b/b.fin";
+    done.addedPaths = {"/b/b.drl"};
+    EXPECT_TRUE(completionMessage(done).endsWith("\n\nNo warnings"))
+        << completionMessage(done).toStdString();
+
+    // Kinds interleaved, as a board gives them.
+    for (int i = 0; i < 232; ++i) {
+        done.findings.push_back(
+            {FindingKind::UndrilledPadWithHole, 0, 0, "pad " + std::to_string(i), 0});
+        if (i < 2)
+            done.findings.push_back(
+                {FindingKind::DrilledTwice, 0, 0, "twice " + std::to_string(i), 0});
+    }
+    const QString text = completionMessage(done);
+    const QString warnings = text.mid(text.indexOf("\n\nWarnings:"));
+    EXPECT_EQ(warnings,
+              "\n\nWarnings:\n"
+              "232 pads have a hole size but are not on layer 13, so they are not drilled:\n"
+              "    pad 0\n    pad 1\n    pad 2\n    ... and 229 more\n"
+              "2 holes are drilled again where another is drilled:\n"
+              "    twice 0\n    twice 1\n\n"
+              "The drill map lists them all; the drill report holds them too when Drill > Also "
+              "write drill report is ticked.")
+        << text.toStdString();
+
+    done.addedPaths.push_back("/b/b.drr");
+    EXPECT_TRUE(completionMessage(done).endsWith("\n\nThe drill report /b/b.drr holds them all."))
+        << completionMessage(done).toStdString();
 }
 
 TEST_F(DrillMenuTest, WashTakesOnlyTheDrillFilesThisToolWrote) {
