@@ -61,6 +61,9 @@ QString completionMessage(const ConversionWithOutputs &done) {
     // The path above the words, as the conversion has always shown it; names
     // with control characters show them as escapes, so no line is forged.
     QString text = printable(done.conversion.paths.FinPath) + '\n' + " created ok ";
+    // Hidden files beside the board that this program did not make.
+    for (const std::string &warning : done.conversion.warnings)
+        text += QStringLiteral("\n\nWarning: ") + printable(warning);
     if (done.addedPaths.empty())
         return text;
     text += QStringLiteral("\n\nAlso written:");

@@ -43,5 +43,48 @@ TEST(QuestionBox, OnlyYesSaysYes) {
     }
 }
 
+// A board's path or a pad's name that looks like markup reads as it stands,
+// in every kind of box.
+TEST(MessageBoxes, ShowTheirTextAsPlainText) {
+    const QString text = QStringLiteral("boards<h1>/b.fin\n<img src=\"x.png\">&amp;");
+    QtMessageBoxes boxes;
+    const struct {
+        const char *what;
+        std::function<void(QWidget *)> show;
+    } kinds[] = {
+        {"message",
+         [&](QWidget *w) {
+             boxes.showMessage(w, text, "t", MessageIcon::Critical);
+         }},
+        {"question",
+         [&](QWidget *w) {
+             boxes.askYesNo(w, text, "t");
+         }},
+        {"offering",
+         [&](QWidget *w) {
+             boxes.showMessageOffering(w, text, "t", MessageIcon::None, "Go");
+         }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        Qt::TextFormat format = Qt::RichText;
+        QString shown;
+        const QWidget *parent = nullptr;
+        testing::answerBox(
+            [&](QMessageBox &box) {
+                format = box.textFormat();
+                shown = box.text();
+                box.close();
+            },
+            [&](QWidget *window) {
+                kind.show(window);
+                return true;
+            },
+            &parent);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, text);
+    }
+}
+
 } // namespace
 } // namespace vesk

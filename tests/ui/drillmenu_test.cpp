@@ -156,6 +156,18 @@ TEST_F(DrillMenuTest, TheBoxGroupsTheWarningsByKindWithACountAndTheFirstFewOfEac
         << completionMessage(done).toStdString();
 }
 
+// What the set's settling left alone beside the board is told, as it
+// stands, without added outputs too.
+TEST_F(DrillMenuTest, TheBoxNamesTheHiddenFilesLeftAlone) {
+    ConversionWithOutputs done;
+    done.conversion.paths.FinPath = "/b<h1>/b.fin";
+    done.conversion.warnings = {"/b<h1>/.k.vesk-set: names \"../x\", which is not one of this "
+                                "board's outputs; left alone"};
+    EXPECT_EQ(completionMessage(done),
+              "/b<h1>/b.fin\n created ok \n\nWarning: /b<h1>/.k.vesk-set: names \"../x\", which "
+              "is not one of this board's outputs; left alone");
+}
+
 TEST_F(DrillMenuTest, WashTakesOnlyTheDrillFilesThisToolWrote) {
     Veskform &form = startAtBoards();
     form.drillMenu()->AlsoWriteExcellon()->trigger();
