@@ -83,11 +83,9 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         return fail(Error{ErrorKind::BadBoard,
                           paths.PcbPath + ": changed while it was being converted; every file is "
                                           "kept as it was: convert it again"});
-    DrillPlan plan = PlanDrilling(board.value(), added.order);
-    // The report gives the travel of both orders, whichever the .drl takes.
-    if (added.report && added.order == DrillOrder::Sorted)
-        plan.shortestTravelInch =
-            PlanDrilling(board.value(), DrillOrder::Shortest).shortestTravelInch;
+    // One plan for every output: the shortest order is computed once, and
+    // only when asked for.
+    const DrillPlan plan = PlanDrilling(board.value(), added.order);
     // The sorted and final files, then the added outputs, then all in place
     // at once; the set knows its first three outputs by their places in it.
     const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {

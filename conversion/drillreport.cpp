@@ -80,8 +80,12 @@ std::string DrillReportText(const BoardDrill &board, const DrillPlan &plan) {
     }
     line("");
     line(travelLine("sorted", plan.sortedTravelInch));
+    // The shortest order is computed only when the holes are drilled in it.
     if (plan.order == DrillOrder::Shortest || plan.shortestTravelInch > 0)
         line(travelLine("shortest", plan.shortestTravelInch));
+    else
+        line("Travel, shortest order: not computed (convert with --order=shortest, or tick "
+             "Drill > Shortest drilling path)");
     line("");
     const std::vector<std::string> warnings = DrillWarnings(plan);
     line("Warnings");

@@ -126,12 +126,16 @@ TEST_F(FabOutputs, ReportLineByLine) {
         "line 26: via at (900, -500) has no usable hole size; it is left out of the Excellon file",
     };
     EXPECT_EQ(crlfLines(DrillReportText(b, PlanDrilling(b, DrillOrder::Shortest))), expected);
-    // Without the shortest order only the sorted travel; no findings: none.
+    // Without the shortest order the sorted travel, and how to get the other;
+    // no findings: none.
     const BoardDrill plain = board("PCB FILE 4\r\nCV\r\n1000 0 40 20\r\nENDPCB\r\n");
     const auto lines = crlfLines(DrillReportText(plain, PlanDrilling(plain, DrillOrder::Sorted)));
-    const std::vector<std::string> tail(lines.end() - 5, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"", "Travel, sorted order: 1.000 in", "", "Warnings",
-                                              "none"}));
+    const std::vector<std::string> tail(lines.end() - 6, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"", "Travel, sorted order: 1.000 in",
+                                              "Travel, shortest order: not computed (convert with "
+                                              "--order=shortest, or tick Drill > Shortest drilling "
+                                              "path)",
+                                              "", "Warnings", "none"}));
 }
 
 } // namespace
