@@ -55,6 +55,14 @@ public:
     // The name on the line after the pad, as written ("01" stays "01"); empty
     // when the pad has none.
     BoardText name() const { return m_part->textOf(m_record->name); }
+    // "ENDCOMP" or "NETDEF" when that keyword stands where the name would, on
+    // the line after a pad without a name (the drill reading of old takes it
+    // for the name); else empty.
+    std::string_view keywordAfter() const {
+        return m_record->keywordAfter == 1   ? "ENDCOMP"
+               : m_record->keywordAfter == 2 ? "NETDEF"
+                                             : "";
+    }
     std::size_t line() const { return m_part->boardLine(m_record->line); }
     bool fForm() const { return m_record->line.fForm(); }
     BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
@@ -383,7 +391,10 @@ private:
 // cannot take is a finding and never stops the reading. boardPath names the
 // board in the messages. A large board is read in parts at once, from the
 // file that reader has open; the result is that of one reading.
-Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath);
+// OnePiece reads a large board on one thread, as a check of the parts.
+enum class PartReading { AtOnce, OnePiece };
+Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath,
+                                  PartReading reading = PartReading::AtOnce);
 // The same, opening boardPath.
 Result<BoardModel> readBoardModel(const std::string &boardPath);
 

@@ -44,6 +44,8 @@ struct PadRecord {
     std::array<NumberCode, 8> fields; // x y xsize ysize shape hole plane layer
     TextRef name;
     RecordLine line;
+    // 1 when "ENDCOMP", 2 when "NETDEF" stands where the name would.
+    std::uint8_t keywordAfter = 0;
 };
 struct ViaRecord {
     std::array<NumberCode, 4> fields; // x y diameter hole; the last two may be absent
