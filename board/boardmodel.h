@@ -361,6 +361,8 @@ public:
     const BoardExtent &extent() const { return m_extent; }
     const std::string &boardPath() const { return m_boardPath; }
     std::size_t endLine() const { return m_endLine; } // the line of "ENDPCB"
+    // How many parts the board was read in at once (1 for one piece).
+    std::size_t partCount() const { return m_parts.size(); }
 
     // Building, for the reader.
     BoardModel() = default;

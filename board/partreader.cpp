@@ -127,6 +127,14 @@ private:
                 static_cast<std::uint32_t>(m_part.strings.size())};
     }
 
+    // The record's texts or numbers that were longer than the model keeps.
+    void noteCuts(RecordKind kind, bool fForm, std::size_t line, bool textCut) {
+        if (textCut)
+            finding(BoardFindingKind::TextCut, kind, fForm, line);
+        if (m_numberCut)
+            finding(BoardFindingKind::NumberCut, kind, fForm, line);
+        m_numberCut = false;
+    }
     void finding(BoardFindingKind kind, RecordKind record, bool fForm, std::size_t line,
                  std::size_t field = 0, std::size_t count = 0, std::string text = {}) {
         m_out.findings.push_back({kind, record, fForm, line, field, count, std::move(text)});
@@ -138,6 +146,7 @@ private:
         m_part.wideNumbers.push_back(
             {m_part.arena.size(), static_cast<std::uint32_t>(stored.size()), cut || !kept});
         m_part.arena.append(stored);
+        m_numberCut = m_numberCut || cut || !kept;
         return wideNumberCode(static_cast<std::uint32_t>(m_part.wideNumbers.size() - 1));
     }
     // A number in its plain form.
@@ -170,17 +179,15 @@ private:
         }
         return codeOfPlain(digits, false);
     }
-    // The number item just read; cut tells the record of a number cut.
-    NumberCode codeOfItem(bool &cut) {
+    // The number item just read.
+    NumberCode codeOfItem() {
         std::string_view plain = m_item.text;
         if (!m_item.plain) {
             m_scratch.resize(m_item.text.size() + 1);
             m_scratch.resize(normalizeNumber(m_item.text, m_scratch.data()));
             plain = m_scratch;
         }
-        const bool isCut = m_item.cut || plain.size() > KeptNumberBytes;
-        cut = cut || isCut;
-        return codeOfPlain(plain, isCut);
+        return codeOfPlain(plain, m_item.cut || plain.size() > KeptNumberBytes);
     }
     // The item just read as a text of a record (a number as written).
     TextRef textOfItem(bool &cut) {
@@ -193,7 +200,7 @@ private:
         return ref;
     }
 
-    template <std::size_t N> NumberRun readNumbers(NumberCode *codes, bool &cut);
+    template <std::size_t N> NumberRun readNumbers(NumberCode *codes);
     std::size_t passExtraNumbers(const NumberRun &run);
     bool onLaterLine(const NumberRun &run) const {
         return run.lineEnded || m_item.line > run.lastLine;
@@ -221,9 +228,10 @@ private:
     ItemView m_item;
     bool m_pending = false;
     std::string m_scratch;
+    bool m_numberCut = false; // a number of the record being read was cut
 };
 
-template <std::size_t N> NumberRun PartReader::readNumbers(NumberCode *codes, bool &cut) {
+template <std::size_t N> NumberRun PartReader::readNumbers(NumberCode *codes) {
     NumberRun run;
     std::array<std::string_view, N> fields;
     if (!m_pending && m_r.nextPlainNumbers<N>(fields.data())) {
@@ -241,7 +249,7 @@ template <std::size_t N> NumberRun PartReader::readNumbers(NumberCode *codes, bo
             pushBack();
             return run;
         }
-        codes[run.taken++] = codeOfItem(cut);
+        codes[run.taken++] = codeOfItem();
         run.lastLine = m_item.line;
     }
     return run;
@@ -297,7 +305,7 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
                 return false;
             }
             if (m_item.kind == ItemKind::Number) {
-                record.fields[i] = codeOfItem(cut);
+                record.fields[i] = codeOfItem();
             } else if (i == 7 && m_item.kind == ItemKind::Text && !m_item.cut &&
                        m_item.text == "13") {
                 record.fields[i] = wholeNumberCode(boardlayer::MultiLayer);
@@ -349,8 +357,7 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
             pushBack();
         }
     }
-    if (cut)
-        finding(BoardFindingKind::TextCut, RecordKind::Pad, fForm, line);
+    noteCuts(RecordKind::Pad, fForm, line, cut);
     m_part.pads.push_back(record);
     return true;
 }
@@ -381,7 +388,7 @@ bool PartReader::readVia(bool fForm, std::size_t line) {
                 return false;
             }
             if (m_item.kind == ItemKind::Number) {
-                record.fields[i] = codeOfItem(cut);
+                record.fields[i] = codeOfItem();
             } else {
                 badItems[i] = describe(m_item);
                 badLines[i] = m_item.line;
@@ -407,10 +414,9 @@ bool PartReader::readVia(bool fForm, std::size_t line) {
             pushBack();
             break;
         }
-        record.fields[i] = codeOfItem(cut);
+        record.fields[i] = codeOfItem();
     }
-    if (cut)
-        finding(BoardFindingKind::NumberCut, RecordKind::Via, fForm, line);
+    noteCuts(RecordKind::Via, fForm, line, cut);
     m_part.vias.push_back(record);
     return true;
 }
@@ -420,7 +426,7 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
     TrackRecord record{};
     record.line = recordLine(line, fForm);
     bool cut = false;
-    NumberRun run = readNumbers<6>(record.fields.data(), cut);
+    NumberRun run = readNumbers<6>(record.fields.data());
     record.fields[6] = AbsentNumber;
     if (run.taken >= 2)
         m_extent.add(m_part.number(record.fields[0]).mil(), m_part.number(record.fields[1]).mil());
@@ -432,15 +438,14 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
     }
     if (!run.lineEnded && next()) {
         if (m_item.kind == ItemKind::Number && m_item.line == run.lastLine) {
-            record.fields[6] = codeOfItem(cut);
+            record.fields[6] = codeOfItem();
             if (const std::size_t extra = passExtraNumbers(run); extra > 0)
                 finding(BoardFindingKind::ExtraFields, RecordKind::Track, fForm, line, 0, extra);
         } else {
             pushBack();
         }
     }
-    if (cut)
-        finding(BoardFindingKind::NumberCut, RecordKind::Track, fForm, line);
+    noteCuts(RecordKind::Track, fForm, line, cut);
     m_part.tracks.push_back(record);
 }
 
@@ -451,7 +456,7 @@ void PartReader::readPlaced(Record &record, std::vector<Record> &list, RecordKin
                             std::size_t line) {
     record.line = recordLine(line, fForm);
     bool cut = false;
-    const NumberRun run = readNumbers<6>(record.fields.data(), cut);
+    const NumberRun run = readNumbers<6>(record.fields.data());
     if (run.taken >= 2)
         m_extent.add(m_part.number(record.fields[0]).mil(), m_part.number(record.fields[1]).mil());
     if (run.taken < 6) {
@@ -472,8 +477,7 @@ void PartReader::readPlaced(Record &record, std::vector<Record> &list, RecordKin
             finding(BoardFindingKind::TextMissing, kind, fForm, line);
         }
     }
-    if (cut)
-        finding(BoardFindingKind::TextCut, kind, fForm, line);
+    noteCuts(kind, fForm, line, cut);
     list.push_back(record);
 }
 
@@ -502,7 +506,6 @@ void PartReader::readComponent(std::size_t line) {
     record.line = recordLine(line, false);
     record.fields.fill(AbsentNumber);
     bool cut = false;
-    bool numberCut = false;
     std::size_t taken = 0;
     bool ended = false;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -525,8 +528,8 @@ void PartReader::readComponent(std::size_t line) {
         static constexpr std::array<std::size_t, 3> Lines{6, 6, 5};
         std::size_t at = 0;
         for (const std::size_t count : Lines) {
-            run = count == 6 ? readNumbers<6>(record.fields.data() + at, numberCut)
-                             : readNumbers<5>(record.fields.data() + at, numberCut);
+            run = count == 6 ? readNumbers<6>(record.fields.data() + at)
+                             : readNumbers<5>(record.fields.data() + at);
             at += run.taken;
             if (run.taken < count)
                 break;
@@ -545,10 +548,7 @@ void PartReader::readComponent(std::size_t line) {
     }
     if (taken < 20)
         finding(BoardFindingKind::RecordCut, RecordKind::Component, false, line, 0, taken);
-    if (cut)
-        finding(BoardFindingKind::TextCut, RecordKind::Component, false, line);
-    if (numberCut)
-        finding(BoardFindingKind::NumberCut, RecordKind::Component, false, line);
+    noteCuts(RecordKind::Component, false, line, cut);
     const RecordCounts now = counts();
     for (std::size_t i = 0; i < now.size(); ++i)
         record.ranges[i] = {now[i], now[i]};
@@ -578,7 +578,6 @@ void PartReader::readNet(std::size_t line) {
     record.memberBegin = static_cast<std::uint32_t>(m_part.netMembers.size());
     record.pointBegin = static_cast<std::uint32_t>(m_part.netPoints.size());
     bool cut = false;
-    bool numberCut = false;
     enum class Step { Name, Number, Open, Members, Points, Done } step = Step::Name;
     bool inPoints = false;
     std::size_t points = 0;
@@ -616,7 +615,7 @@ void PartReader::readNet(std::size_t line) {
                 step = Step::Done;
                 break;
             }
-            record.number = codeOfItem(numberCut);
+            record.number = codeOfItem();
             step = Step::Open;
             break;
         case Step::Open:
@@ -646,7 +645,7 @@ void PartReader::readNet(std::size_t line) {
             } else if (isText && m_item.text == "}") {
                 step = Step::Done;
             } else if (m_item.kind == ItemKind::Number) {
-                m_part.netPoints.push_back(codeOfItem(numberCut));
+                m_part.netPoints.push_back(codeOfItem());
                 ++points;
             } else if (m_item.kind != ItemKind::Empty) {
                 outOfShape();
@@ -663,10 +662,7 @@ void PartReader::readNet(std::size_t line) {
     if (points % 3 != 0)
         finding(BoardFindingKind::NetUnreadable, RecordKind::Net, false, line, 0, 0,
                 "a point of fewer than three numbers");
-    if (cut)
-        finding(BoardFindingKind::TextCut, RecordKind::Net, false, line);
-    if (numberCut)
-        finding(BoardFindingKind::NumberCut, RecordKind::Net, false, line);
+    noteCuts(RecordKind::Net, false, line, cut);
     m_part.nets.push_back(record);
 }
 
@@ -712,6 +708,7 @@ void PartReader::run() {
         }
         bool fForm = false;
         const Keyword keyword = keywordOf(m_item, fForm);
+        m_numberCut = false;
         if (keyword != Keyword::None && stopAsked()) {
             m_out.scan.end = ScanOutcome::End::Abandoned;
             return;
