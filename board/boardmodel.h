@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vesk {
@@ -39,7 +41,8 @@ std::string_view recordKeyword(RecordKind kind, bool fForm);
 
 class PadView {
 public:
-    PadView(const BoardPart &part, const PadRecord &record) : m_part(&part), m_record(&record) {}
+    PadView(const BoardPart &part, const PadRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
     BoardNumber x() const { return field(0); }
     BoardNumber y() const { return field(1); }
     BoardNumber xSize() const { return field(2); }
@@ -54,27 +57,27 @@ public:
     bool drilled() const { return layer() == boardlayer::MultiLayer; }
     // The name on the line after the pad, as written ("01" stays "01"); empty
     // when the pad has none.
-    BoardText name() const { return m_part->textOf(m_record->name); }
+    BoardText name() const { return m_record.name; }
     // "ENDCOMP" or "NETDEF" when that keyword stands where the name would, on
     // the line after a pad without a name (the drill reading of old takes it
     // for the name); else empty.
     std::string_view keywordAfter() const {
-        return m_record->keywordAfter == 1   ? "ENDCOMP"
-               : m_record->keywordAfter == 2 ? "NETDEF"
-                                             : "";
+        return m_record.keywordAfter == 1 ? "ENDCOMP" : m_record.keywordAfter == 2 ? "NETDEF" : "";
     }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
-    bool fForm() const { return m_record->line.fForm(); }
-    BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
+    bool fForm() const { return m_record.line.fForm(); }
+    BoardNumber field(std::size_t i) const { return m_part->number(m_record.fields[i]); }
 
 private:
     const BoardPart *m_part;
-    const PadRecord *m_record;
+    PadRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 class ViaView {
 public:
-    ViaView(const BoardPart &part, const ViaRecord &record) : m_part(&part), m_record(&record) {}
+    ViaView(const BoardPart &part, const ViaRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
     BoardNumber x() const { return field(0); }
     BoardNumber y() const { return field(1); }
     // Absent in the two-field form, which gives no size.
@@ -82,20 +85,21 @@ public:
     BoardNumber hole() const { return field(3); }
     bool hasSize() const { return diameter().present(); }
     // How many pads come before it in board order: where it stands among them.
-    std::size_t padsBefore() const { return m_record->padsBefore; }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
-    bool fForm() const { return m_record->line.fForm(); }
-    BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
+    std::size_t padsBefore() const { return m_part->starts[0] + m_record.padsBefore; }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
+    bool fForm() const { return m_record.line.fForm(); }
+    BoardNumber field(std::size_t i) const { return m_part->number(m_record.fields[i]); }
 
 private:
     const BoardPart *m_part;
-    const ViaRecord *m_record;
+    ViaRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 class TrackView {
 public:
-    TrackView(const BoardPart &part, const TrackRecord &record)
-        : m_part(&part), m_record(&record) {}
+    TrackView(const BoardPart &part, const TrackRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
     BoardNumber x1() const { return field(0); }
     BoardNumber y1() const { return field(1); }
     BoardNumber x2() const { return field(2); }
@@ -105,18 +109,20 @@ public:
     int layer() const { return field(5).toInt(); }
     // The seventh field, whose meaning is open; absent on a six-field line.
     BoardNumber seventh() const { return field(6); }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
-    bool fForm() const { return m_record->line.fForm(); }
-    BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
+    bool fForm() const { return m_record.line.fForm(); }
+    BoardNumber field(std::size_t i) const { return m_part->number(m_record.fields[i]); }
 
 private:
     const BoardPart *m_part;
-    const TrackRecord *m_record;
+    TrackRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 class ArcView {
 public:
-    ArcView(const BoardPart &part, const ArcRecord &record) : m_part(&part), m_record(&record) {}
+    ArcView(const BoardPart &part, const ArcRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
     BoardNumber xCentre() const { return field(0); }
     BoardNumber yCentre() const { return field(1); }
     BoardNumber radius() const { return field(2); }
@@ -126,19 +132,20 @@ public:
     BoardNumber width() const { return field(4); }
     BoardNumber layerField() const { return field(5); }
     int layer() const { return field(5).toInt(); }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
-    bool fForm() const { return m_record->line.fForm(); }
-    BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
+    bool fForm() const { return m_record.line.fForm(); }
+    BoardNumber field(std::size_t i) const { return m_part->number(m_record.fields[i]); }
 
 private:
     const BoardPart *m_part;
-    const ArcRecord *m_record;
+    ArcRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 class StringView {
 public:
-    StringView(const BoardPart &part, const StringRecord &record)
-        : m_part(&part), m_record(&record) {}
+    StringView(const BoardPart &part, const StringRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
     BoardNumber x() const { return field(0); }
     BoardNumber y() const { return field(1); }
     BoardNumber height() const { return field(2); }
@@ -149,14 +156,15 @@ public:
     BoardNumber width() const { return field(4); }
     BoardNumber layerField() const { return field(5); }
     int layer() const { return field(5).toInt(); }
-    BoardText text() const { return m_part->textOf(m_record->text); }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
-    bool fForm() const { return m_record->line.fForm(); }
-    BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
+    BoardText text() const { return m_part->textOf(m_record.text); }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
+    bool fForm() const { return m_record.line.fForm(); }
+    BoardNumber field(std::size_t i) const { return m_part->number(m_record.fields[i]); }
 
 private:
     const BoardPart *m_part;
-    const StringRecord *m_record;
+    StringRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 // Where a component's designator or comment stands.
@@ -174,11 +182,11 @@ struct IndexRange {
 
 class ComponentView {
 public:
-    ComponentView(const BoardPart &part, const ComponentRecord &record)
-        : m_part(&part), m_record(&record) {}
-    BoardText designator() const { return m_part->textOf(m_record->texts[0]); }
-    BoardText pattern() const { return m_part->textOf(m_record->texts[1]); }
-    BoardText comment() const { return m_part->textOf(m_record->texts[2]); } // may be empty
+    ComponentView(const BoardPart &part, const ComponentRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
+    BoardText designator() const { return m_record.texts[0]; }
+    BoardText pattern() const { return m_record.texts[1]; }
+    BoardText comment() const { return m_record.texts[2]; } // may be empty
     TextPlacement designatorPlacement() const { return placement(0); }
     TextPlacement commentPlacement() const { return placement(6); }
     BoardNumber x() const { return field(12); }
@@ -191,22 +199,30 @@ public:
     IndexRange tracks() const { return range(ComponentPart::Tracks); }
     IndexRange arcs() const { return range(ComponentPart::Arcs); }
     IndexRange strings() const { return range(ComponentPart::Strings); }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
     // The line of its ENDCOMP; 0 when the next COMP or the end came first.
-    std::size_t endLine() const { return m_record->endLine; }
-    BoardNumber field(std::size_t i) const { return m_part->number(m_record->fields[i]); }
+    std::size_t endLine() const {
+        if (tail())
+            return m_part->tailEndLine;
+        return m_record.endLine == 0 ? 0 : m_part->lineBase + m_record.endLine;
+    }
+    BoardNumber field(std::size_t i) const { return m_part->number(m_record.fields[i]); }
 
 private:
     TextPlacement placement(std::size_t first) const {
         return {field(first),     field(first + 1), field(first + 2),
                 field(first + 3), field(first + 4), field(first + 5)};
     }
+    // The last component of its part, still open where the part ends.
+    bool tail() const { return m_part->tailOpen && m_index + 1 == m_part->components.size(); }
     IndexRange range(ComponentPart part) const {
-        const RecordRange &r = m_record->ranges[static_cast<std::size_t>(part)];
-        return {r.begin, r.end};
+        const auto i = static_cast<std::size_t>(part);
+        return {std::size_t(m_part->starts[i]) + m_record.begin[i],
+                tail() ? m_part->tailEnd[i] : std::size_t(m_part->starts[i]) + m_record.end[i]};
     }
     const BoardPart *m_part;
-    const ComponentRecord *m_record;
+    ComponentRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 // One "DESIGNATOR-PAD" line of a net.
@@ -220,23 +236,25 @@ struct NetMember {
 
 class NetView {
 public:
-    NetView(const BoardPart &part, const NetRecord &record) : m_part(&part), m_record(&record) {}
-    BoardText name() const { return m_part->textOf(m_record->name); }
-    BoardNumber number() const { return m_part->number(m_record->number); } // the line of 1
-    std::size_t memberCount() const { return m_record->memberCount; }
+    NetView(const BoardPart &part, const NetRecord &record, std::size_t index)
+        : m_part(&part), m_record(record), m_index(index) {}
+    BoardText name() const { return m_part->textOf(m_record.name); }
+    BoardNumber number() const { return m_part->number(m_record.number); } // the line of 1
+    std::size_t memberCount() const { return m_record.memberCount; }
     NetMember member(std::size_t i) const {
-        return {m_part->textOf(m_part->netMembers[m_record->memberBegin + i])};
+        return {m_part->textOf(m_part->netMembers[m_record.memberBegin + i])};
     }
     // The lines of three numbers between "{" and "}", whose meaning is open.
-    std::size_t pointCount() const { return m_record->pointCount; }
+    std::size_t pointCount() const { return m_record.pointCount; }
     BoardNumber pointField(std::size_t point, std::size_t i) const {
-        return m_part->number(m_part->netPoints[m_record->pointBegin + point * 3 + i]);
+        return m_part->number(m_part->netPoints[m_record.pointBegin + point * 3 + i]);
     }
-    std::size_t line() const { return m_part->boardLine(m_record->line); }
+    std::size_t line() const { return m_part->boardLine(m_record.line); }
 
 private:
     const BoardPart *m_part;
-    const NetRecord *m_record;
+    NetRecord m_record;
+    std::size_t m_index; // within its part
 };
 
 // What the model kept of a record it could not take whole, or did not know.
@@ -267,10 +285,13 @@ struct BoardFinding {
     std::string message(std::string_view boardPath) const;
 };
 
-// One list of records across the parts of the model, in board order.
-template <typename Record, typename View> class RecordList {
+// One list of records across the parts of the model, in board order, from
+// arrays or from streams (see boardpart.h): Storage is the member of
+// BoardPart that holds them.
+template <typename Record, typename View, typename Storage> class RecordList {
 public:
-    using Member = const std::vector<Record> BoardPart::*;
+    using Member = const Storage BoardPart::*;
+    static constexpr bool Streamed = std::is_same_v<Storage, RecordStream>;
     RecordList(const std::vector<BoardPart> &parts, const std::vector<std::size_t> &starts,
                Member member)
         : m_parts(&parts), m_starts(&starts), m_member(member) {}
@@ -278,60 +299,86 @@ public:
     std::size_t size() const { return m_starts->back(); }
     bool empty() const { return size() == 0; }
     View operator[](std::size_t i) const {
-        // A handful of parts at most: the first whose start lies past i.
+        // A handful of parts at most: the last whose start is not past i.
         std::size_t part = 0;
         while ((*m_starts)[part + 1] <= i)
             ++part;
         const BoardPart &p = (*m_parts)[part];
-        return View(p, (p.*m_member)[i - (*m_starts)[part]]);
+        const std::size_t at = i - (*m_starts)[part];
+        if constexpr (Streamed) {
+            StreamReader reader(p.*m_member, at);
+            Record record;
+            while (reader.record() <= at)
+                decode(reader, record);
+            return View(p, record, at);
+        } else {
+            return View(p, (p.*m_member)[at], at);
+        }
     }
 
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = View;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = View;
         iterator() = default;
-        iterator(const RecordList *list, std::size_t part, std::size_t at)
-            : m_list(list), m_part(part), m_at(at) {
+        iterator(const RecordList *list, std::size_t part) : m_list(list), m_part(part) {
             settle();
         }
         View operator*() const {
             const BoardPart &p = (*m_list->m_parts)[m_part];
-            return View(p, (p.*(m_list->m_member))[m_at]);
+            if constexpr (Streamed)
+                return View(p, m_record, m_at);
+            else
+                return View(p, (p.*(m_list->m_member))[m_at], m_at);
         }
         iterator &operator++() {
             ++m_at;
             settle();
             return *this;
         }
-        iterator operator++(int) {
-            iterator before = *this;
-            ++*this;
-            return before;
-        }
         bool operator==(const iterator &other) const {
             return m_part == other.m_part && m_at == other.m_at;
         }
 
     private:
+        // Onto the next record there is, decoded where it is streamed.
         void settle() {
             const std::vector<BoardPart> &parts = *m_list->m_parts;
             while (m_part < parts.size() && m_at == (parts[m_part].*(m_list->m_member)).size()) {
                 ++m_part;
                 m_at = 0;
+                if constexpr (Streamed)
+                    m_reader.reset();
+            }
+            if constexpr (Streamed) {
+                if (m_part == parts.size())
+                    return;
+                if (!m_reader)
+                    m_reader.emplace(parts[m_part].*(m_list->m_member), 0);
+                decode(*m_reader, m_record);
             }
         }
         const RecordList *m_list = nullptr;
         std::size_t m_part = 0;
         std::size_t m_at = 0;
+        std::optional<StreamReader> m_reader;
+        Record m_record{};
     };
-    iterator begin() const { return iterator(this, 0, 0); }
-    iterator end() const { return iterator(this, m_parts->size(), 0); }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, m_parts->size()); }
 
 private:
+    static void decode(StreamReader &reader, Record &record) {
+        if constexpr (std::is_same_v<Record, PadRecord>)
+            readPad(reader, record);
+        else if constexpr (std::is_same_v<Record, TrackRecord>)
+            readTrack(reader, record);
+        else
+            readComponent(reader, record);
+    }
     const std::vector<BoardPart> *m_parts;
     const std::vector<std::size_t> *m_starts;
     Member m_member;
@@ -339,13 +386,13 @@ private:
 
 class BoardModel {
 public:
-    using Pads = RecordList<PadRecord, PadView>;
-    using Vias = RecordList<ViaRecord, ViaView>;
-    using Tracks = RecordList<TrackRecord, TrackView>;
-    using Arcs = RecordList<ArcRecord, ArcView>;
-    using Strings = RecordList<StringRecord, StringView>;
-    using Components = RecordList<ComponentRecord, ComponentView>;
-    using Nets = RecordList<NetRecord, NetView>;
+    using Pads = RecordList<PadRecord, PadView, RecordStream>;
+    using Vias = RecordList<ViaRecord, ViaView, std::vector<ViaRecord>>;
+    using Tracks = RecordList<TrackRecord, TrackView, RecordStream>;
+    using Arcs = RecordList<ArcRecord, ArcView, std::vector<ArcRecord>>;
+    using Strings = RecordList<StringRecord, StringView, std::vector<StringRecord>>;
+    using Components = RecordList<ComponentRecord, ComponentView, RecordStream>;
+    using Nets = RecordList<NetRecord, NetView, std::vector<NetRecord>>;
 
     Pads pads() const { return {m_parts, m_starts[0], &BoardPart::pads}; }
     Vias vias() const { return {m_parts, m_starts[1], &BoardPart::vias}; }

@@ -59,16 +59,17 @@ std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t siz
 }
 
 // Room for the records a part of so many bytes holds on boards as they are
-// written; only what is used is ever touched.
+// written; only what is used is ever touched, and a board of other records
+// only grows its lists.
 void reserveFor(BoardPart &part, std::uint64_t bytes) {
-    const auto n = static_cast<std::size_t>(bytes);
-    part.pads.reserve(n / 90);
-    part.tracks.reserve(n / 40);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX / 2));
+    part.pads.reserve(n / 6);
+    part.tracks.reserve(n / 3);
+    part.components.reserve(n / 5);
     part.arcs.reserve(n / 400);
     part.vias.reserve(n / 400);
     part.strings.reserve(n / 1000);
-    part.components.reserve(n / 250);
-    part.arena.reserve(n / 40);
+    part.arena.reserve(n / 200);
 }
 
 struct ReadPart {
@@ -118,19 +119,13 @@ class Joiner {
 public:
     void add(BoardPart &part, PartOutcome &outcome) {
         part.lineBase = m_lines;
-        const RecordCounts starts = m_counts;
-        const auto global = [&](const RecordCounts &local) {
-            RecordCounts out{};
-            for (std::size_t i = 0; i < out.size(); ++i)
-                out[i] = starts[i] + local[i];
-            return out;
-        };
+        part.starts = m_counts;
         // The component open at the cut, if one was: settled by the part's
         // first COMP or ENDCOMP.
         if (outcome.firstEvent != PartOutcome::Event::None) {
             const std::size_t eventLine = m_lines + outcome.firstEventLine;
             if (m_open != nullptr) {
-                closeOpen(global(outcome.firstEventCounts),
+                closeOpen(global(part, outcome.firstEventCounts),
                           outcome.firstEvent == PartOutcome::Event::End ? eventLine : 0);
             } else if (outcome.firstEvent == PartOutcome::Event::End) {
                 m_late.push_back({BoardFindingKind::EndWithoutComponent,
@@ -142,25 +137,21 @@ public:
                                   {}});
             }
         }
-        for (ComponentRecord &component : part.components) {
-            for (std::size_t i = 0; i < component.ranges.size(); ++i) {
-                component.ranges[i].begin += starts[i];
-                component.ranges[i].end += starts[i];
-            }
-            if (component.endLine != 0)
-                component.endLine += m_lines;
-        }
-        for (ViaRecord &via : part.vias)
-            via.padsBefore += starts[0];
         for (BoardFinding &finding : outcome.findings) {
             finding.line += m_lines;
             m_findings.push_back(std::move(finding));
         }
         join(m_extent, outcome.extent);
-        m_counts = global(counts(part));
-        if (outcome.openComponent != SIZE_MAX) {
-            m_open = &part.components[outcome.openComponent];
-            m_openLine = part.boardLine(m_open->line);
+        m_counts = global(part, counts(part));
+        if (outcome.endsInComponent) {
+            m_open = &part;
+            unsigned flags = 0;
+            // The line of the part's last component, from its stream.
+            std::size_t line = 0;
+            for (StreamReader reader(part.components, part.components.size() - 1);
+                 reader.record() < part.components.size();)
+                line = readLine(reader, flags);
+            m_openLine = part.lineBase + line;
         }
         m_lines += outcome.lines;
     }
@@ -170,15 +161,30 @@ public:
             closeOpen(m_counts, 0);
         for (BoardFinding &finding : m_late)
             m_findings.push_back(std::move(finding));
-        std::stable_sort(
-            m_findings.begin(), m_findings.end(),
-            [](const BoardFinding &a, const BoardFinding &b) { return a.line < b.line; });
+        const auto byLine = [](const BoardFinding &a, const BoardFinding &b) {
+            return a.line < b.line;
+        };
+        if (!std::is_sorted(m_findings.begin(), m_findings.end(), byLine))
+            std::stable_sort(m_findings.begin(), m_findings.end(), byLine);
     }
+    void reserve(std::size_t findings) { m_findings.reserve(findings); }
     std::vector<BoardFinding> takeFindings() { return std::move(m_findings); }
     BoardExtent extent() const { return m_extent; }
     std::size_t lineBase() const { return m_lines; }
 
 private:
+    static std::size_t readLine(StreamReader &reader, unsigned &flags) {
+        ComponentRecord component;
+        readComponent(reader, component);
+        (void)flags;
+        return component.line.line();
+    }
+    static RecordCounts global(const BoardPart &part, const RecordCounts &local) {
+        RecordCounts out{};
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = part.starts[i] + local[i];
+        return out;
+    }
     static RecordCounts counts(const BoardPart &part) {
         return {static_cast<std::uint32_t>(part.pads.size()),
                 static_cast<std::uint32_t>(part.vias.size()),
@@ -187,9 +193,9 @@ private:
                 static_cast<std::uint32_t>(part.strings.size())};
     }
     void closeOpen(const RecordCounts &at, std::size_t endLine) {
-        for (std::size_t i = 0; i < at.size(); ++i)
-            m_open->ranges[i].end = at[i];
-        m_open->endLine = endLine;
+        m_open->tailOpen = true;
+        m_open->tailEnd = at;
+        m_open->tailEndLine = endLine;
         if (endLine == 0)
             m_late.push_back({BoardFindingKind::ComponentNotClosed,
                               RecordKind::Component,
@@ -215,7 +221,7 @@ private:
 
     std::size_t m_lines = 0;
     RecordCounts m_counts{};
-    ComponentRecord *m_open = nullptr;
+    BoardPart *m_open = nullptr; // whose last component is open at its end
     std::size_t m_openLine = 0;
     std::vector<BoardFinding> m_findings;
     std::vector<BoardFinding> m_late;
@@ -225,6 +231,10 @@ private:
 BoardModel joined(std::vector<BoardPart> parts, std::vector<PartOutcome> &outcomes,
                   std::string_view boardPath) {
     Joiner joiner;
+    std::size_t findings = 0;
+    for (const PartOutcome &outcome : outcomes)
+        findings += outcome.findings.size();
+    joiner.reserve(findings);
     std::size_t endLine = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         endLine = joiner.lineBase() + outcomes[i].endLine;
@@ -284,6 +294,9 @@ Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath
                 return std::move(*model);
         }
         std::vector<BoardPart> parts(1);
+        std::error_code ec;
+        if (const std::uint64_t size = std::filesystem::file_size(toFsPath(reader.path()), ec); !ec)
+            reserveFor(parts[0], size);
         std::vector<PartOutcome> outcomes;
         outcomes.push_back(readPart(reader, parts[0], false, nullptr));
         if (outcomes[0].scan.end != ScanOutcome::End::AtEndRecord)

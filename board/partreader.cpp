@@ -3,6 +3,7 @@
 #include "conversion/itemvalue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -97,13 +98,12 @@ public:
     PartReader(ItemReader &reader, BoardPart &part, PartOutcome &outcome, bool startsAtCut,
                std::atomic<bool> *abandon)
         : m_r(reader), m_part(part), m_out(outcome), m_extent(outcome.extent), m_abandon(abandon),
-          m_open(startsAtCut ? Inherited : None) {}
+          m_open(startsAtCut ? Open::Inherited : Open::None) {}
 
     void run();
 
 private:
-    static constexpr std::size_t None = SIZE_MAX;
-    static constexpr std::size_t Inherited = SIZE_MAX - 1;
+    enum class Open { None, Inherited, Here };
 
     bool next() {
         if (m_pending) {
@@ -113,6 +113,10 @@ private:
         return m_r.nextItem(m_item, KeptTextBytes + 1, KeptNumberBytes + 1);
     }
     void pushBack() { m_pending = true; }
+    double mil(NumberCode code) const {
+        return (code & 1) == 0 ? static_cast<std::int32_t>(code) >> 1 : m_part.number(code).mil();
+    }
+    void addPlace(NumberCode x, NumberCode y) { m_extent.add(mil(x), mil(y)); }
 
     RecordLine recordLine(std::size_t line, bool fForm) const {
         const auto value =
@@ -170,12 +174,18 @@ private:
         return wideCode(plain, cut);
     }
     // Digits read in place in their plain form, as nextPlainNumbers gives them.
+    // Up to eight digits at once, from the bits of one load: the reader's
+    // window has readable bytes after every item.
     NumberCode codeOfDigits(std::string_view digits) {
-        if (digits.size() <= 9) {
-            std::int32_t value = 0;
-            for (const char c : digits)
-                value = value * 10 + (c - '0');
-            return wholeNumberCode(value);
+        if (digits.size() <= 8) {
+            std::uint64_t x = 0;
+            std::memcpy(&x, digits.data(), 8);
+            x -= 0x3030303030303030;
+            x <<= 8 * (8 - digits.size()); // leading zeros in the low bytes
+            x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;
+            x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;
+            x = (x * 10000 + (x >> 32)) & 0xFFFFFFFF;
+            return wholeNumberCode(static_cast<std::int32_t>(x));
         }
         return codeOfPlain(digits, false);
     }
@@ -189,12 +199,20 @@ private:
         }
         return codeOfPlain(plain, m_item.cut || plain.size() > KeptNumberBytes);
     }
-    // The item just read as a text of a record (a number as written).
+    // The item just read as a text of a record (a number as written), as it
+    // stands in the reader: valid until the next read.
+    BoardText boundedText(bool &cut) const {
+        const bool isCut = m_item.cut || m_item.text.size() > KeptTextBytes;
+        cut = cut || isCut;
+        return {m_item.text.substr(0, KeptTextBytes), isCut};
+    }
+    // The same, kept in the part's arena.
     TextRef textOfItem(bool &cut) {
         const std::string_view text = m_item.text;
         const bool isCut = m_item.cut || text.size() > KeptTextBytes;
         const std::string_view stored = text.substr(0, KeptTextBytes);
-        TextRef ref{m_part.arena.size(), static_cast<std::uint32_t>(stored.size()), isCut};
+        TextRef ref{static_cast<std::uint32_t>(m_part.arena.size()),
+                    static_cast<std::uint16_t>(stored.size()), isCut};
         m_part.arena.append(stored);
         cut = cut || isCut;
         return ref;
@@ -224,17 +242,20 @@ private:
     PartOutcome &m_out;
     ExtentBuilder m_extent;
     std::atomic<bool> *m_abandon;
-    std::size_t m_open; // the open component's index, None or Inherited
+    Open m_open;
+    ComponentRecord m_component; // the open one, written once it ends
+    std::array<std::string, 3> m_componentTexts;
     ItemView m_item;
     bool m_pending = false;
     std::string m_scratch;
-    bool m_numberCut = false; // a number of the record being read was cut
+    bool m_numberCut = false;                // a number of the record being read was cut
+    std::array<std::string_view, 8> m_views; // of the numbers read in place
 };
 
 template <std::size_t N> NumberRun PartReader::readNumbers(NumberCode *codes) {
     NumberRun run;
-    std::array<std::string_view, N> fields;
-    if (!m_pending && m_r.nextPlainNumbers<N>(fields.data())) {
+    std::string_view *const fields = m_views.data(); // reused: no clearing per record
+    if (!m_pending && m_r.nextPlainNumbers<N>(fields)) {
         for (std::size_t i = 0; i < N; ++i)
             codes[i] = codeOfDigits(fields[i]);
         run.taken = N;
@@ -284,11 +305,11 @@ bool PartReader::stopAsked() {
 bool PartReader::readPad(bool fForm, std::size_t line) {
     PadRecord record{};
     record.line = recordLine(line, fForm);
-    std::array<std::string_view, 8> fields;
+    std::string_view *const fields = m_views.data();
     bool lineEnded = false;
     std::size_t layerLine = 0;
     bool cut = false;
-    const bool fast = !m_pending && m_r.nextPlainNumbers<8>(fields.data());
+    const bool fast = !m_pending && m_r.nextPlainNumbers<8>(fields);
     if (fast) {
         for (std::size_t i = 0; i < 8; ++i)
             record.fields[i] = codeOfDigits(fields[i]);
@@ -340,7 +361,7 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
         }
     }
     if (record.fields[0] != AbsentNumber && record.fields[1] != AbsentNumber)
-        m_extent.add(m_part.number(record.fields[0]).mil(), m_part.number(record.fields[1]).mil());
+        addPlace(record.fields[0], record.fields[1]);
     // The pad's name stands on the line after it, and is no keyword.
     if (next()) {
         bool nameForm = false;
@@ -348,7 +369,7 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
         const Keyword keyword =
             m_item.kind == ItemKind::Empty ? Keyword::None : keywordOf(m_item, nameForm);
         if (later && m_item.kind != ItemKind::Empty && keyword == Keyword::None) {
-            record.name = textOfItem(cut);
+            record.name = boundedText(cut);
         } else {
             if (later && keyword == Keyword::EndComp)
                 record.keywordAfter = 1;
@@ -358,7 +379,7 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
         }
     }
     noteCuts(RecordKind::Pad, fForm, line, cut);
-    m_part.pads.push_back(record);
+    writePad(m_part.pads, record);
     return true;
 }
 
@@ -368,11 +389,11 @@ bool PartReader::readVia(bool fForm, std::size_t line) {
     record.fields = {AbsentNumber, AbsentNumber, AbsentNumber, AbsentNumber};
     record.line = recordLine(line, fForm);
     record.padsBefore = static_cast<std::uint32_t>(m_part.pads.size());
-    std::array<std::string_view, 2> fields;
+    std::string_view *const fields = m_views.data();
     bool cut = false;
     std::size_t yLine = 0;
     bool lineGoesOn = true;
-    if (!m_pending && m_r.nextPlainNumbers<2>(fields.data())) {
+    if (!m_pending && m_r.nextPlainNumbers<2>(fields)) {
         record.fields[0] = codeOfDigits(fields[0]);
         record.fields[1] = codeOfDigits(fields[1]);
         lineGoesOn = !lineEndsAfter(fields[1]);
@@ -406,7 +427,7 @@ bool PartReader::readVia(bool fForm, std::size_t line) {
             return false;
         }
     }
-    m_extent.add(m_part.number(record.fields[0]).mil(), m_part.number(record.fields[1]).mil());
+    addPlace(record.fields[0], record.fields[1]);
     for (std::size_t i = 2; i < 4 && lineGoesOn; ++i) {
         if (!next())
             break;
@@ -426,12 +447,42 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
     TrackRecord record{};
     record.line = recordLine(line, fForm);
     bool cut = false;
+    // Most tracks have seven plain numbers on their line: read at once.
+    std::string_view *const seven = m_views.data();
+    if (!m_pending && m_r.nextPlainNumbers<7>(seven)) {
+        for (std::size_t i = 0; i < 7; ++i)
+            record.fields[i] = codeOfDigits(seven[i]);
+        addPlace(record.fields[0], record.fields[1]);
+        addPlace(record.fields[2], record.fields[3]);
+        const char *const sixthEnd = seven[5].data() + seven[5].size();
+        const bool lineEnded = lineEndsAfter(seven[6]);
+        if (std::find_if(sixthEnd, seven[6].data(),
+                         [](char c) { return c == '\r' || c == '\n'; }) != seven[6].data()) {
+            // A six-field track, and a number on a later line: no record's.
+            record.fields[6] = AbsentNumber;
+            writeTrack(m_part.tracks, record);
+            ItemView stray;
+            stray.kind = ItemKind::Number;
+            stray.text = seven[6];
+            stray.line = lineEnded ? m_r.line() - 1 : m_r.line();
+            passOver(stray);
+            return;
+        }
+        if (!lineEnded) {
+            const NumberRun run{7, false, m_r.line()};
+            if (const std::size_t extra = passExtraNumbers(run); extra > 0)
+                finding(BoardFindingKind::ExtraFields, RecordKind::Track, fForm, line, 0, extra);
+        }
+        noteCuts(RecordKind::Track, fForm, line, cut);
+        writeTrack(m_part.tracks, record);
+        return;
+    }
     NumberRun run = readNumbers<6>(record.fields.data());
     record.fields[6] = AbsentNumber;
     if (run.taken >= 2)
-        m_extent.add(m_part.number(record.fields[0]).mil(), m_part.number(record.fields[1]).mil());
+        addPlace(record.fields[0], record.fields[1]);
     if (run.taken >= 4)
-        m_extent.add(m_part.number(record.fields[2]).mil(), m_part.number(record.fields[3]).mil());
+        addPlace(record.fields[2], record.fields[3]);
     if (run.taken < 6) {
         finding(BoardFindingKind::RecordCut, RecordKind::Track, fForm, line, 0, run.taken);
         return;
@@ -446,7 +497,7 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
         }
     }
     noteCuts(RecordKind::Track, fForm, line, cut);
-    m_part.tracks.push_back(record);
+    writeTrack(m_part.tracks, record);
 }
 
 // An arc or a string: six numbers with x and y first; a string's text on the
@@ -458,7 +509,7 @@ void PartReader::readPlaced(Record &record, std::vector<Record> &list, RecordKin
     bool cut = false;
     const NumberRun run = readNumbers<6>(record.fields.data());
     if (run.taken >= 2)
-        m_extent.add(m_part.number(record.fields[0]).mil(), m_part.number(record.fields[1]).mil());
+        addPlace(record.fields[0], record.fields[1]);
     if (run.taken < 6) {
         finding(BoardFindingKind::RecordCut, kind, fForm, line, 0, run.taken);
         return;
@@ -482,27 +533,29 @@ void PartReader::readPlaced(Record &record, std::vector<Record> &list, RecordKin
 }
 
 void PartReader::closeOpenComponent(std::size_t endLine) {
-    ComponentRecord &component = m_part.components[m_open];
-    const RecordCounts now = counts();
-    for (std::size_t i = 0; i < now.size(); ++i)
-        component.ranges[i].end = now[i];
-    component.endLine = endLine; // within the part, until joined
-    m_open = None;
+    m_component.end = counts();
+    m_component.endLine =
+        static_cast<std::uint32_t>(std::min<std::size_t>(endLine, RecordLine::Largest));
+    for (std::size_t i = 0; i < 3; ++i)
+        m_component.texts[i].text = m_componentTexts[i];
+    writeComponent(m_part.components, m_component);
+    m_open = Open::None;
 }
 
 // COMP, the designator, the pattern and the comment (items of any kind but
 // the conversion's keywords), the two text placements and the line of five.
 void PartReader::readComponent(std::size_t line) {
-    if (m_open == Inherited) {
+    if (m_open == Open::Inherited) {
         m_out.firstEvent = PartOutcome::Event::Begin;
         m_out.firstEventLine = line;
         m_out.firstEventCounts = counts();
-    } else if (m_open != None) {
+    } else if (m_open == Open::Here) {
         finding(BoardFindingKind::ComponentNotClosed, RecordKind::Component, false,
-                m_part.components[m_open].line.line());
+                m_component.line.line());
         closeOpenComponent(0);
     }
-    ComponentRecord record{};
+    m_component = ComponentRecord{};
+    ComponentRecord &record = m_component;
     record.line = recordLine(line, false);
     record.fields.fill(AbsentNumber);
     bool cut = false;
@@ -519,8 +572,13 @@ void PartReader::readComponent(std::size_t line) {
             ended = true;
             break;
         }
-        if (m_item.kind != ItemKind::Empty)
-            record.texts[i] = textOfItem(cut);
+        if (m_item.kind != ItemKind::Empty) {
+            const BoardText text = boundedText(cut);
+            m_componentTexts[i].assign(text.text);
+            record.texts[i].cut = text.cut;
+        } else {
+            m_componentTexts[i].clear();
+        }
         ++taken;
     }
     NumberRun run;
@@ -536,8 +594,7 @@ void PartReader::readComponent(std::size_t line) {
         }
         for (const std::size_t x : {0, 6, 12}) {
             if (x + 2 <= at)
-                m_extent.add(m_part.number(record.fields[x]).mil(),
-                             m_part.number(record.fields[x + 1]).mil());
+                addPlace(record.fields[x], record.fields[x + 1]);
         }
         taken += at;
         if (at == 17) {
@@ -549,20 +606,17 @@ void PartReader::readComponent(std::size_t line) {
     if (taken < 20)
         finding(BoardFindingKind::RecordCut, RecordKind::Component, false, line, 0, taken);
     noteCuts(RecordKind::Component, false, line, cut);
-    const RecordCounts now = counts();
-    for (std::size_t i = 0; i < now.size(); ++i)
-        record.ranges[i] = {now[i], now[i]};
-    m_open = m_part.components.size();
-    m_part.components.push_back(record);
+    record.begin = counts();
+    m_open = Open::Here;
 }
 
 void PartReader::endComponent(std::size_t line) {
-    if (m_open == Inherited) {
+    if (m_open == Open::Inherited) {
         m_out.firstEvent = PartOutcome::Event::End;
         m_out.firstEventLine = line;
         m_out.firstEventCounts = counts();
-        m_open = None;
-    } else if (m_open == None) {
+        m_open = Open::None;
+    } else if (m_open == Open::None) {
         finding(BoardFindingKind::EndWithoutComponent, RecordKind::ComponentEnd, false, line);
     } else {
         closeOpenComponent(line);
@@ -694,7 +748,10 @@ void PartReader::run() {
         if (keywordText.empty()) {
             if (!next()) {
                 m_out.scan.end = ScanOutcome::End::AtFileEnd;
-                m_out.openComponent = m_open < Inherited ? m_open : SIZE_MAX;
+                if (m_open == Open::Here) {
+                    closeOpenComponent(0); // its end is settled when the parts are joined
+                    m_out.endsInComponent = true;
+                }
                 return;
             }
             if (m_item.kind == ItemKind::Empty)
@@ -717,9 +774,9 @@ void PartReader::run() {
         case Keyword::EndPcb:
             m_out.scan.end = ScanOutcome::End::AtEndRecord;
             m_out.endLine = line;
-            if (m_open != None && m_open != Inherited) {
+            if (m_open == Open::Here) {
                 finding(BoardFindingKind::ComponentNotClosed, RecordKind::Component, false,
-                        m_part.components[m_open].line.line());
+                        m_component.line.line());
                 closeOpenComponent(0);
             }
             return;

@@ -12,9 +12,6 @@
 
 namespace vesk {
 
-// The five lists a component holds ranges of, counted where an event stood.
-using RecordCounts = std::array<std::uint32_t, static_cast<std::size_t>(ComponentPart::Count)>;
-
 // How the reading of one part ended, with lines counted from the part's start.
 struct PartOutcome {
     // Why it stopped, and for a refusal what the conversion would say (end,
@@ -31,8 +28,8 @@ struct PartOutcome {
     enum class Event { None, Begin, End } firstEvent = Event::None;
     std::size_t firstEventLine = 0;
     RecordCounts firstEventCounts{};
-    // The component open at the part's end, as an index into its list.
-    std::size_t openComponent = SIZE_MAX;
+    // The part's last component is still open at its end.
+    bool endsInComponent = false;
 };
 
 // Reads the records from where reader stands (after the header) into part,
