@@ -38,10 +38,10 @@ std::string_view NetMember::pad() const {
     return dash == std::string_view::npos ? std::string_view() : text.text.substr(dash + 1);
 }
 
-BoardModel::BoardModel(std::vector<BoardPart> parts, std::vector<BoardFinding> findings,
-                       BoardExtent extent, std::string boardPath, std::size_t endLine)
-    : m_parts(std::move(parts)), m_findings(std::move(findings)), m_extent(extent),
-      m_boardPath(std::move(boardPath)), m_endLine(endLine) {
+BoardModel::BoardModel(std::vector<BoardPart> parts, BoardExtent extent, std::string boardPath,
+                       std::size_t endLine)
+    : m_parts(std::move(parts)), m_extent(extent), m_boardPath(std::move(boardPath)),
+      m_endLine(endLine) {
     const auto count = [&](std::size_t list, auto member) {
         std::vector<std::size_t> &starts = m_starts[list];
         starts.assign(1, 0);
@@ -55,6 +55,7 @@ BoardModel::BoardModel(std::vector<BoardPart> parts, std::vector<BoardFinding> f
     count(4, &BoardPart::strings);
     count(5, &BoardPart::components);
     count(6, &BoardPart::nets);
+    count(7, &BoardPart::findings);
 }
 
 } // namespace vesk

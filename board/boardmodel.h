@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "board/boardfinding.h"
 #include "board/boardlayers.h"
 #include "board/boardnumber.h"
 #include "board/boardpart.h"
@@ -30,14 +31,6 @@ namespace vesk {
 // anywhere; each record tells which it was. Texts are kept up to
 // KeptTextBytes bytes, numbers up to KeptNumberBytes characters, each with a
 // mark when cut, so the model's memory does not grow with a line's length.
-
-inline constexpr std::size_t KeptTextBytes = 256;
-inline constexpr std::size_t KeptNumberBytes = 256;
-
-enum class RecordKind { Pad, Via, Track, Arc, String, Component, ComponentEnd, Net, Other };
-
-// The keyword a record of that kind is written with, in the form given.
-std::string_view recordKeyword(RecordKind kind, bool fForm);
 
 class PadView {
 public:
@@ -257,34 +250,6 @@ private:
     std::size_t m_index; // within its part
 };
 
-// What the model kept of a record it could not take whole, or did not know.
-enum class BoardFindingKind {
-    UnknownRecord,       // a text where a record would begin; text holds it
-    StrayItems,          // numbers that belong to no record, from line on
-    FieldNotNumber,      // field (from 1) is no number; the record is kept without it
-    RecordCut,           // the record ends after count of its fields; it is not kept
-    ExtraFields,         // count numbers past the record's last field, on its line
-    TextMissing,         // a string without its text line
-    TextCut,             // a text of the record is longer than the model keeps
-    NumberCut,           // a number of the record is longer than the model keeps
-    ComponentNotClosed,  // a COMP without ENDCOMP before the next COMP or ENDPCB
-    EndWithoutComponent, // an ENDCOMP with no COMP open
-    NetUnreadable,       // a NETDEF block out of its shape from line on; kept up to there
-};
-
-struct BoardFinding {
-    BoardFindingKind kind = BoardFindingKind::UnknownRecord;
-    RecordKind record = RecordKind::Other;
-    bool fForm = false;
-    std::size_t line = 0; // board line of the record (or of the items)
-    std::size_t field = 0;
-    std::size_t count = 0;
-    std::string text; // at most 40 characters of what stood there, for a person
-
-    // "path:line: " and one sentence for a person.
-    std::string message(std::string_view boardPath) const;
-};
-
 // One list of records across the parts of the model, in board order, from
 // arrays or from streams (see boardpart.h): Storage is the member of
 // BoardPart that holds them.
@@ -402,7 +367,59 @@ public:
     Components components() const { return {m_parts, m_starts[5], &BoardPart::components}; }
     Nets nets() const { return {m_parts, m_starts[6], &BoardPart::nets}; }
     // In board order.
-    const std::vector<BoardFinding> &findings() const { return m_findings; }
+    class Findings {
+    public:
+        Findings(const std::vector<BoardPart> &parts, const std::vector<std::size_t> &starts)
+            : m_parts(&parts), m_starts(&starts) {}
+        std::size_t size() const { return m_starts->back(); }
+        bool empty() const { return size() == 0; }
+        const BoardFinding &operator[](std::size_t i) const {
+            std::size_t part = 0;
+            while ((*m_starts)[part + 1] <= i)
+                ++part;
+            return (*m_parts)[part].findings[i - (*m_starts)[part]];
+        }
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = BoardFinding;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const BoardFinding *;
+            using reference = const BoardFinding &;
+            iterator() = default;
+            iterator(const std::vector<BoardPart> *parts, std::size_t part)
+                : m_parts(parts), m_part(part) {
+                settle();
+            }
+            const BoardFinding &operator*() const { return (*m_parts)[m_part].findings[m_at]; }
+            iterator &operator++() {
+                ++m_at;
+                settle();
+                return *this;
+            }
+            bool operator==(const iterator &other) const {
+                return m_part == other.m_part && m_at == other.m_at;
+            }
+
+        private:
+            void settle() {
+                while (m_part < m_parts->size() && m_at == (*m_parts)[m_part].findings.size()) {
+                    ++m_part;
+                    m_at = 0;
+                }
+            }
+            const std::vector<BoardPart> *m_parts = nullptr;
+            std::size_t m_part = 0;
+            std::size_t m_at = 0;
+        };
+        iterator begin() const { return iterator(m_parts, 0); }
+        iterator end() const { return iterator(m_parts, m_parts->size()); }
+
+    private:
+        const std::vector<BoardPart> *m_parts;
+        const std::vector<std::size_t> *m_starts;
+    };
+    Findings findings() const { return {m_parts, m_starts[7]}; }
     // Every x and y of every record that carries them, as the added outputs
     // have always taken it (records cut short included).
     const BoardExtent &extent() const { return m_extent; }
@@ -413,8 +430,8 @@ public:
 
     // Building, for the reader.
     BoardModel() = default;
-    BoardModel(std::vector<BoardPart> parts, std::vector<BoardFinding> findings, BoardExtent extent,
-               std::string boardPath, std::size_t endLine);
+    BoardModel(std::vector<BoardPart> parts, BoardExtent extent, std::string boardPath,
+               std::size_t endLine);
     // The lists keep pointers into the model: moving it keeps its parts where
     // they are, copying it is not offered.
     BoardModel(BoardModel &&) = default;
@@ -425,8 +442,7 @@ public:
 private:
     std::vector<BoardPart> m_parts;
     // For each list, where each part's records begin, and the total last.
-    std::array<std::vector<std::size_t>, 7> m_starts;
-    std::vector<BoardFinding> m_findings;
+    std::array<std::vector<std::size_t>, 8> m_starts;
     BoardExtent m_extent;
     std::string m_boardPath;
     std::size_t m_endLine = 0;

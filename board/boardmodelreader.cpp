@@ -137,10 +137,8 @@ public:
                                   {}});
             }
         }
-        for (BoardFinding &finding : outcome.findings) {
+        for (BoardFinding &finding : part.findings)
             finding.line += m_lines;
-            m_findings.push_back(std::move(finding));
-        }
         join(m_extent, outcome.extent);
         m_counts = global(part, counts(part));
         if (outcome.endsInComponent) {
@@ -155,20 +153,23 @@ public:
         }
         m_lines += outcome.lines;
     }
-    // After the part that holds "ENDPCB".
-    void finish() {
+    // After the part that holds "ENDPCB": the findings that only the joining
+    // tells go where their lines put them.
+    void finish(std::vector<BoardPart> &parts) {
         if (m_open != nullptr)
             closeOpen(m_counts, 0);
-        for (BoardFinding &finding : m_late)
-            m_findings.push_back(std::move(finding));
         const auto byLine = [](const BoardFinding &a, const BoardFinding &b) {
             return a.line < b.line;
         };
-        if (!std::is_sorted(m_findings.begin(), m_findings.end(), byLine))
-            std::stable_sort(m_findings.begin(), m_findings.end(), byLine);
+        for (BoardFinding &finding : m_late) {
+            std::size_t part = parts.size() - 1;
+            while (part > 0 && parts[part].lineBase >= finding.line)
+                --part;
+            std::vector<BoardFinding> &list = parts[part].findings;
+            list.insert(std::upper_bound(list.begin(), list.end(), finding, byLine),
+                        std::move(finding));
+        }
     }
-    void reserve(std::size_t findings) { m_findings.reserve(findings); }
-    std::vector<BoardFinding> takeFindings() { return std::move(m_findings); }
     BoardExtent extent() const { return m_extent; }
     std::size_t lineBase() const { return m_lines; }
 
@@ -223,7 +224,6 @@ private:
     RecordCounts m_counts{};
     BoardPart *m_open = nullptr; // whose last component is open at its end
     std::size_t m_openLine = 0;
-    std::vector<BoardFinding> m_findings;
     std::vector<BoardFinding> m_late;
     BoardExtent m_extent;
 };
@@ -231,18 +231,13 @@ private:
 BoardModel joined(std::vector<BoardPart> parts, std::vector<PartOutcome> &outcomes,
                   std::string_view boardPath) {
     Joiner joiner;
-    std::size_t findings = 0;
-    for (const PartOutcome &outcome : outcomes)
-        findings += outcome.findings.size();
-    joiner.reserve(findings);
     std::size_t endLine = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         endLine = joiner.lineBase() + outcomes[i].endLine;
         joiner.add(parts[i], outcomes[i]);
     }
-    joiner.finish();
-    return BoardModel(std::move(parts), joiner.takeFindings(), joiner.extent(),
-                      std::string(boardPath), endLine);
+    joiner.finish(parts);
+    return BoardModel(std::move(parts), joiner.extent(), std::string(boardPath), endLine);
 }
 
 // The board in parts at once, when it is large and the parts can stand for

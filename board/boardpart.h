@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/boardfinding.h"
 #include "board/boardnumber.h"
 #include "conversion/bytebuffer.h"
 
@@ -183,7 +184,8 @@ struct BoardPart {
     std::vector<TextRef> netMembers;
     std::vector<NumberCode> netPoints;
     std::vector<WideNumber> wideNumbers;
-    std::string arena; // texts of the plain arrays, and wide numbers
+    std::string arena;                  // texts of the plain arrays, and wide numbers
+    std::vector<BoardFinding> findings; // in board order
     // The last component, when it is still open at the part's end: where it
     // ends in the parts after (board-wide counts and line), once joined.
     bool tailOpen = false;

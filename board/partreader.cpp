@@ -141,7 +141,7 @@ private:
     }
     void finding(BoardFindingKind kind, RecordKind record, bool fForm, std::size_t line,
                  std::size_t field = 0, std::size_t count = 0, std::string text = {}) {
-        m_out.findings.push_back({kind, record, fForm, line, field, count, std::move(text)});
+        m_part.findings.push_back({kind, record, fForm, line, field, count, std::move(text)});
     }
 
     NumberCode wideCode(std::string_view plain, bool cut) {
@@ -829,6 +829,12 @@ PartOutcome readPart(ItemReader &reader, BoardPart &part, bool startsAtCut,
         outcome.scan.errorLine =
             outcome.scan.inQuote ? reader.unclosedQuoteLine() : reader.lastLine();
     outcome.lines = reader.line() - 1;
+    // A component's finding comes when it ends, after those of its records.
+    const auto byLine = [](const BoardFinding &a, const BoardFinding &b) {
+        return a.line < b.line;
+    };
+    if (!std::is_sorted(part.findings.begin(), part.findings.end(), byLine))
+        std::stable_sort(part.findings.begin(), part.findings.end(), byLine);
     return outcome;
 }
 

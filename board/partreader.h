@@ -20,7 +20,6 @@ struct PartOutcome {
     ScanOutcome scan;
     std::size_t endLine = 0; // of "ENDPCB"
     std::size_t lines = 0;   // line ends read: the next part's first line follows
-    std::vector<BoardFinding> findings;
     BoardExtent extent;
     // A part read from a cut does not know whether a component was open
     // there: the first COMP or ENDCOMP it meets before any other is kept
