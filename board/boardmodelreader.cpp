@@ -22,13 +22,17 @@ namespace {
 // Boards this large are read in parts at once, one thread a part.
 constexpr std::uint64_t PartsFrom = std::uint64_t(8) << 20;
 constexpr std::uint64_t PartSize = std::uint64_t(4) << 20;
+// Parts a thread, at most: the threads take them one after another, so that
+// a thread the system lets wait holds up no more than a small part.
+constexpr std::uint64_t PartsPerThread = 4;
 
 // Where to cut the board: before a line that holds only a pad or via
 // keyword, where in any board as boards are written no record is open (the
 // conversion cuts its scan at the same kind of line).
 std::vector<std::uint64_t> partStarts(const std::string &path, std::uint64_t size) {
     std::vector<std::uint64_t> starts{0};
-    const std::uint64_t parts = std::min<std::uint64_t>(conversionThreadCount(), size / PartSize);
+    const std::uint64_t parts =
+        std::min<std::uint64_t>(conversionThreadCount() * PartsPerThread, size / PartSize);
     if (parts < 2)
         return starts;
     std::ifstream in(toFsPath(path), std::ios::binary);
@@ -257,7 +261,12 @@ std::optional<BoardModel> readInParts(const std::string &path, std::string_view 
     }
     std::atomic<bool> abandon = false;
     try {
-        runOnThreads(slices.size(), [&](std::size_t i) { readOnePart(path, slices[i], abandon); });
+        std::atomic<std::size_t> next = 0;
+        const std::size_t threads = std::min<std::size_t>(conversionThreadCount(), slices.size());
+        runOnThreads(threads, [&](std::size_t) {
+            for (std::size_t i = next++; i < slices.size(); i = next++)
+                readOnePart(path, slices[i], abandon);
+        });
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -126,7 +126,36 @@ public:
         *p++ = static_cast<char>(value);
         m_used = static_cast<std::size_t>(p - m_bytes.data());
     }
-    void putNumber(NumberCode code);
+    // A whole number from 0 up, as putNumber writes it.
+    void putUnsigned(std::uint32_t value) {
+        const std::uint64_t token = std::uint64_t(value) * 2 + 2;
+        char *p = m_bytes.data() + m_used;
+        if (token < 0x80) {
+            *p = static_cast<char>(token);
+            ++m_used;
+        } else if (token < 0x4000) {
+            p[0] = static_cast<char>(token | 0x80);
+            p[1] = static_cast<char>(token >> 7);
+            m_used += 2;
+        } else {
+            put(token);
+        }
+    }
+    // A number's token: 0 absent, 1 wide (its index follows), else the whole
+    // number zigzagged, plus 2.
+    void putNumber(NumberCode code) {
+        if ((code & 1) == 0) [[likely]] {
+            const std::int32_t value = static_cast<std::int32_t>(code) >> 1;
+            put(((static_cast<std::uint32_t>(value) << 1) ^
+                 static_cast<std::uint32_t>(value >> 31)) +
+                std::uint64_t(2));
+        } else if (code == AbsentNumber) {
+            put(0);
+        } else {
+            put(1);
+            put(code >> 1);
+        }
+    }
     void putText(std::string_view text, bool cut);
 
 private:

@@ -6,8 +6,7 @@ namespace vesk {
 
 namespace {
 
-// A number's token: 0 absent, 1 wide (its index follows), else the whole
-// number zigzagged, plus 2.
+// A number's token (see RecordStream::putNumber).
 constexpr std::uint64_t AbsentToken = 0;
 constexpr std::uint64_t WideToken = 1;
 
@@ -21,20 +20,6 @@ void RecordStream::begin(std::uint32_t line, unsigned flags) {
     ++m_count;
     put((std::uint64_t(line - m_lastLine) << 3) | flags);
     m_lastLine = line;
-}
-
-void RecordStream::putNumber(NumberCode code) {
-    if (code == AbsentNumber) {
-        put(AbsentToken);
-    } else if ((code & 1) != 0) {
-        put(WideToken);
-        put(code >> 1);
-    } else {
-        const std::int32_t value = static_cast<std::int32_t>(code) >> 1;
-        const auto zigzag =
-            (std::uint64_t(std::uint32_t(value)) << 1) ^ std::uint64_t(std::int64_t(value) >> 63);
-        put((zigzag & 0xFFFFFFFF) + 2);
-    }
 }
 
 void RecordStream::putText(std::string_view text, bool cut) {

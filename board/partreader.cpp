@@ -176,17 +176,19 @@ private:
     // Digits read in place in their plain form, as nextPlainNumbers gives them.
     // Up to eight digits at once, from the bits of one load: the reader's
     // window has readable bytes after every item.
+    static std::uint32_t digitsValue(std::string_view digits) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, digits.data(), 8);
+        x -= 0x3030303030303030;
+        x <<= 8 * (8 - digits.size()); // leading zeros in the low bytes
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;
+        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;
+        x = (x * 10000 + (x >> 32)) & 0xFFFFFFFF;
+        return static_cast<std::uint32_t>(x);
+    }
     NumberCode codeOfDigits(std::string_view digits) {
-        if (digits.size() <= 8) {
-            std::uint64_t x = 0;
-            std::memcpy(&x, digits.data(), 8);
-            x -= 0x3030303030303030;
-            x <<= 8 * (8 - digits.size()); // leading zeros in the low bytes
-            x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FF;
-            x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;
-            x = (x * 10000 + (x >> 32)) & 0xFFFFFFFF;
-            return wholeNumberCode(static_cast<std::int32_t>(x));
-        }
+        if (digits.size() <= 8)
+            return wholeNumberCode(static_cast<std::int32_t>(digitsValue(digits)));
         return codeOfPlain(digits, false);
     }
     // The number item just read.
@@ -447,20 +449,44 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
     TrackRecord record{};
     record.line = recordLine(line, fForm);
     bool cut = false;
-    // Most tracks have seven plain numbers on their line: read at once.
+    // Most tracks have seven plain numbers on their line: read at once, and
+    // written straight to the stream when each has eight digits at most.
     std::string_view *const seven = m_views.data();
     if (!m_pending && m_r.nextPlainNumbers<7>(seven)) {
-        for (std::size_t i = 0; i < 7; ++i)
-            record.fields[i] = codeOfDigits(seven[i]);
-        addPlace(record.fields[0], record.fields[1]);
-        addPlace(record.fields[2], record.fields[3]);
         const char *const sixthEnd = seven[5].data() + seven[5].size();
         const bool lineEnded = lineEndsAfter(seven[6]);
-        if (std::find_if(sixthEnd, seven[6].data(),
-                         [](char c) { return c == '\r' || c == '\n'; }) != seven[6].data()) {
-            // A six-field track, and a number on a later line: no record's.
-            record.fields[6] = AbsentNumber;
+        const bool six = std::find_if(sixthEnd, seven[6].data(), [](char c) {
+                             return c == '\r' || c == '\n';
+                         }) != seven[6].data();
+        std::array<std::uint32_t, 7> values;
+        bool short8 = true;
+        for (std::size_t i = 0; i < 7; ++i) {
+            short8 = short8 && seven[i].size() <= 8;
+            values[i] = short8 ? digitsValue(seven[i]) : 0;
+        }
+        if (short8) {
+            m_extent.add(values[0], values[1]);
+            m_extent.add(values[2], values[3]);
+            RecordStream &stream = m_part.tracks;
+            stream.begin(recordLine(line, fForm).line(), fForm ? 4 : 0);
+            for (std::size_t i = 0; i < 6; ++i)
+                stream.putUnsigned(values[i]);
+            if (six)
+                stream.putNumber(AbsentNumber);
+            else
+                stream.putUnsigned(values[6]);
+        } else {
+            for (std::size_t i = 0; i < 7; ++i)
+                record.fields[i] = codeOfDigits(seven[i]);
+            if (six)
+                record.fields[6] = AbsentNumber;
+            addPlace(record.fields[0], record.fields[1]);
+            addPlace(record.fields[2], record.fields[3]);
+            noteCuts(RecordKind::Track, fForm, line, cut);
             writeTrack(m_part.tracks, record);
+        }
+        if (six) {
+            // A six-field track, and a number on a later line: no record's.
             ItemView stray;
             stray.kind = ItemKind::Number;
             stray.text = seven[6];
@@ -473,8 +499,6 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
             if (const std::size_t extra = passExtraNumbers(run); extra > 0)
                 finding(BoardFindingKind::ExtraFields, RecordKind::Track, fForm, line, 0, extra);
         }
-        noteCuts(RecordKind::Track, fForm, line, cut);
-        writeTrack(m_part.tracks, record);
         return;
     }
     NumberRun run = readNumbers<6>(record.fields.data());
