@@ -34,8 +34,8 @@ namespace vesk {
 
 class PadView {
 public:
-    PadView(const BoardPart &part, const PadRecord &record, std::size_t index)
-        : m_part(&part), m_record(record), m_index(index) {}
+    PadView(const BoardPart &part, const PadRecord &record, std::size_t /*index*/)
+        : m_part(&part), m_record(record) {}
     BoardNumber x() const { return field(0); }
     BoardNumber y() const { return field(1); }
     BoardNumber xSize() const { return field(2); }
@@ -64,13 +64,12 @@ public:
 private:
     const BoardPart *m_part;
     PadRecord m_record;
-    std::size_t m_index; // within its part
 };
 
 class ViaView {
 public:
-    ViaView(const BoardPart &part, const ViaRecord &record, std::size_t index)
-        : m_part(&part), m_record(record), m_index(index) {}
+    ViaView(const BoardPart &part, const ViaRecord &record, std::size_t /*index*/)
+        : m_part(&part), m_record(record) {}
     BoardNumber x() const { return field(0); }
     BoardNumber y() const { return field(1); }
     // Absent in the two-field form, which gives no size.
@@ -86,13 +85,12 @@ public:
 private:
     const BoardPart *m_part;
     ViaRecord m_record;
-    std::size_t m_index; // within its part
 };
 
 class TrackView {
 public:
-    TrackView(const BoardPart &part, const TrackRecord &record, std::size_t index)
-        : m_part(&part), m_record(record), m_index(index) {}
+    TrackView(const BoardPart &part, const TrackRecord &record, std::size_t /*index*/)
+        : m_part(&part), m_record(record) {}
     BoardNumber x1() const { return field(0); }
     BoardNumber y1() const { return field(1); }
     BoardNumber x2() const { return field(2); }
@@ -109,13 +107,12 @@ public:
 private:
     const BoardPart *m_part;
     TrackRecord m_record;
-    std::size_t m_index; // within its part
 };
 
 class ArcView {
 public:
-    ArcView(const BoardPart &part, const ArcRecord &record, std::size_t index)
-        : m_part(&part), m_record(record), m_index(index) {}
+    ArcView(const BoardPart &part, const ArcRecord &record, std::size_t /*index*/)
+        : m_part(&part), m_record(record) {}
     BoardNumber xCentre() const { return field(0); }
     BoardNumber yCentre() const { return field(1); }
     BoardNumber radius() const { return field(2); }
@@ -132,13 +129,12 @@ public:
 private:
     const BoardPart *m_part;
     ArcRecord m_record;
-    std::size_t m_index; // within its part
 };
 
 class StringView {
 public:
-    StringView(const BoardPart &part, const StringRecord &record, std::size_t index)
-        : m_part(&part), m_record(record), m_index(index) {}
+    StringView(const BoardPart &part, const StringRecord &record, std::size_t /*index*/)
+        : m_part(&part), m_record(record) {}
     BoardNumber x() const { return field(0); }
     BoardNumber y() const { return field(1); }
     BoardNumber height() const { return field(2); }
@@ -157,7 +153,6 @@ public:
 private:
     const BoardPart *m_part;
     StringRecord m_record;
-    std::size_t m_index; // within its part
 };
 
 // Where a component's designator or comment stands.
@@ -229,8 +224,8 @@ struct NetMember {
 
 class NetView {
 public:
-    NetView(const BoardPart &part, const NetRecord &record, std::size_t index)
-        : m_part(&part), m_record(record), m_index(index) {}
+    NetView(const BoardPart &part, const NetRecord &record, std::size_t /*index*/)
+        : m_part(&part), m_record(record) {}
     BoardText name() const { return m_part->textOf(m_record.name); }
     BoardNumber number() const { return m_part->number(m_record.number); } // the line of 1
     std::size_t memberCount() const { return m_record.memberCount; }
@@ -247,7 +242,6 @@ public:
 private:
     const BoardPart *m_part;
     NetRecord m_record;
-    std::size_t m_index; // within its part
 };
 
 // One list of records across the parts of the model, in board order, from
