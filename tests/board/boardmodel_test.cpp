@@ -202,5 +202,26 @@ TEST_F(Model, ReadInPartsIsReadInOnePiece) {
     EXPECT_EQ(dumpModel(parts.value()), dumpModel(whole.value()));
 }
 
+// A quoted text over line ends may hide a cut, and a refused board needs its
+// line: both are read in one piece.
+TEST_F(Model, ReadsInOnePieceWhereThePartsCannotStandForIt) {
+    std::string board = testing::largeBoard(24 << 20, 5);
+    const std::size_t middle = board.find("\r\nCOMP\r\n", board.size() / 2) + 2;
+    board.insert(middle, "FS\r\n1 2 3 0 5 7\r\n\"over\r\nCP\r\nlines\"\r\n");
+    const auto quoted = read(board);
+    ASSERT_TRUE(quoted.ok()) << quoted.error().message;
+    EXPECT_EQ(quoted.value().partCount(), 1u);
+    EXPECT_EQ(dumpModel(quoted.value()), dumpModel(read(board, PartReading::OnePiece).value()));
+
+    board.insert(board.rfind("ENDPCB"), "CP\r\n1 y 62 62 1 28 1 13\r\nX\r\n");
+    const auto refused = read(board);
+    ASSERT_FALSE(refused.ok());
+    FileTable files;
+    const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
+    ASSERT_FALSE(conversion.ok());
+    EXPECT_EQ(refused.error().message,
+              "board" + conversion.error().message.substr(dir.file("board.pcb").size()));
+}
+
 } // namespace
 } // namespace vesk
