@@ -26,7 +26,8 @@ void RecordStream::putText(std::string_view text, bool cut) {
     if (m_used + text.size() + RecordRoom > m_bytes.size())
         m_bytes.grow(m_used + text.size() + RecordRoom, m_used);
     put((std::uint64_t(text.size()) << 1) | (cut ? 1 : 0));
-    std::memcpy(m_bytes.data() + m_used, text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(m_bytes.data() + m_used, text.data(), text.size());
     m_used += text.size();
 }
 
