@@ -38,6 +38,8 @@ std::string_view NetMember::pad() const {
     return dash == std::string_view::npos ? std::string_view() : text.text.substr(dash + 1);
 }
 
+BoardModel::BoardModel() : BoardModel({}, {}, {}, 0) {}
+
 BoardModel::BoardModel(std::vector<BoardPart> parts, BoardExtent extent, std::string boardPath,
                        std::size_t endLine)
     : m_parts(std::move(parts)), m_extent(extent), m_boardPath(std::move(boardPath)),

@@ -31,6 +31,11 @@ namespace vesk {
 // anywhere; each record tells which it was. Texts are kept up to
 // KeptTextBytes bytes, numbers up to KeptNumberBytes characters, each with a
 // mark when cut, so the model's memory does not grow with a line's length.
+//
+// Each list gives views by value; a view holds a copy of its record, and its
+// texts and wide numbers point into the model, so it is valid as long as the
+// model lives. Going through a list in order costs a record's decoding a
+// step; an index costs up to RecordStream::MarkEvery of them.
 
 class PadView {
 public:
@@ -422,12 +427,13 @@ public:
     // How many parts the board was read in at once (1 for one piece).
     std::size_t partCount() const { return m_parts.size(); }
 
+    BoardModel(); // of no records
     // Building, for the reader.
-    BoardModel() = default;
     BoardModel(std::vector<BoardPart> parts, BoardExtent extent, std::string boardPath,
                std::size_t endLine);
-    // The lists keep pointers into the model: moving it keeps its parts where
-    // they are, copying it is not offered.
+    // A list points at the model it came from: one made before the model is
+    // moved is not used after. Views stay valid, since the parts do not move.
+    // Copying is not offered.
     BoardModel(BoardModel &&) = default;
     BoardModel &operator=(BoardModel &&) = default;
     BoardModel(const BoardModel &) = delete;
@@ -448,9 +454,11 @@ private:
 // other than "PCB FILE 4", an end before "ENDPCB", an end inside a pad or via
 // record, a drilled pad or via whose x or y is no number. A record the model
 // cannot take is a finding and never stops the reading. boardPath names the
-// board in the messages. A large board is read in parts at once, from the
-// file that reader has open; the result is that of one reading.
-// OnePiece reads a large board on one thread, as a check of the parts.
+// board in the messages. A large board is read in parts at once, each part
+// from the same file opened again by reader's path, as the conversion's scan
+// reads it; the result is that of one reading, and where the parts cannot
+// stand for it (a quoted text over line ends, a refusal) the board is read
+// in one piece from reader. OnePiece always reads so, as a check of the parts.
 enum class PartReading { AtOnce, OnePiece };
 Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath,
                                   PartReading reading = PartReading::AtOnce);

@@ -32,7 +32,7 @@ struct PartOutcome {
 };
 
 // Reads the records from where reader stands (after the header) into part,
-// until "ENDPCB", the end, or a refusal. startsInComponent: the part starts
+// until "ENDPCB", the end, or a refusal. startsAtCut: the part starts
 // at a cut, where a component may be open. abandon, where given, stops the
 // reading once set, and is set on meeting a quoted text over line ends.
 PartOutcome readPart(ItemReader &reader, BoardPart &part, bool startsAtCut,

@@ -83,6 +83,7 @@ TEST_F(Model, GivesEveryRecordWithItsFieldsAndLine) {
     EXPECT_EQ(member.pad(), "2");
     EXPECT_EQ(model.findings()[1].kind, BoardFindingKind::FieldNotNumber);
     EXPECT_EQ(model.findings()[1].field, 5u);
+    EXPECT_TRUE(BoardModel().pads().empty());
 }
 
 // Every line end the item rules know, and a Ctrl-Z that ends the file, read
