@@ -102,6 +102,8 @@ struct NetRecord {
 class RecordStream {
 public:
     static constexpr std::uint32_t MarkEvery = 32;
+    // The flags of a record's line token: its form, and two bits of its own.
+    static constexpr unsigned FFormFlag = 4;
     struct Mark {
         std::uint64_t offset = 0;
         std::uint32_t line = 0; // of the record before the marked one

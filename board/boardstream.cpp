@@ -67,7 +67,7 @@ BoardText StreamReader::takeText() {
 
 namespace {
 
-constexpr unsigned FFormFlag = 4;
+constexpr unsigned FFormFlag = RecordStream::FFormFlag;
 
 RecordLine lineOf(std::uint32_t line, unsigned flags) {
     return {line | ((flags & FFormFlag) != 0 ? RecordLine::FForm : 0)};

@@ -312,9 +312,18 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
     std::size_t layerLine = 0;
     bool cut = false;
     const bool fast = !m_pending && m_r.nextPlainNumbers<8>(fields);
+    // Eight numbers of eight digits at most go straight into the stream.
+    bool direct = fast;
+    std::array<std::uint32_t, 8> values;
     if (fast) {
-        for (std::size_t i = 0; i < 8; ++i)
-            record.fields[i] = codeOfDigits(fields[i]);
+        for (std::size_t i = 0; i < 8; ++i) {
+            direct = direct && fields[i].size() <= 8;
+            values[i] = direct ? digitsValue(fields[i]) : 0;
+        }
+        if (!direct) {
+            for (std::size_t i = 0; i < 8; ++i)
+                record.fields[i] = codeOfDigits(fields[i]);
+        }
         lineEnded = lineEndsAfter(fields[7]);
     } else {
         std::size_t notNumbers = 0;
@@ -362,7 +371,9 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
             }
         }
     }
-    if (record.fields[0] != AbsentNumber && record.fields[1] != AbsentNumber)
+    if (direct)
+        m_extent.add(values[0], values[1]);
+    else if (record.fields[0] != AbsentNumber && record.fields[1] != AbsentNumber)
         addPlace(record.fields[0], record.fields[1]);
     // The pad's name stands on the line after it, and is no keyword.
     if (next()) {
@@ -381,7 +392,15 @@ bool PartReader::readPad(bool fForm, std::size_t line) {
         }
     }
     noteCuts(RecordKind::Pad, fForm, line, cut);
-    writePad(m_part.pads, record);
+    if (!direct) {
+        writePad(m_part.pads, record);
+        return true;
+    }
+    RecordStream &stream = m_part.pads;
+    stream.begin(record.line.line(), (fForm ? RecordStream::FFormFlag : 0) | record.keywordAfter);
+    for (const std::uint32_t value : values)
+        stream.putUnsigned(value);
+    stream.putText(record.name.text, record.name.cut);
     return true;
 }
 
@@ -468,7 +487,7 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
             m_extent.add(values[0], values[1]);
             m_extent.add(values[2], values[3]);
             RecordStream &stream = m_part.tracks;
-            stream.begin(recordLine(line, fForm).line(), fForm ? 4 : 0);
+            stream.begin(recordLine(line, fForm).line(), fForm ? RecordStream::FFormFlag : 0);
             for (std::size_t i = 0; i < 6; ++i)
                 stream.putUnsigned(values[i]);
             if (six)
