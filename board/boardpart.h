@@ -104,6 +104,7 @@ public:
     static constexpr std::uint32_t MarkEvery = 32;
     // The flags of a record's line token: its form, and two bits of its own.
     static constexpr unsigned FFormFlag = 4;
+    static constexpr unsigned TrackEndsApart = 1; // x2 and y2 as distances from x1 and y1
     struct Mark {
         std::uint64_t offset = 0;
         std::uint32_t line = 0; // of the record before the marked one
@@ -142,6 +143,10 @@ public:
         } else {
             put(token);
         }
+    }
+    // A distance, zigzagged.
+    void putSigned(std::int64_t value) {
+        put((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
     }
     // A number's token: 0 absent, 1 wide (its index follows), else the whole
     // number zigzagged, plus 2.
@@ -186,6 +191,10 @@ public:
         }
     }
     NumberCode takeNumber();
+    std::int64_t takeSigned() {
+        const std::uint64_t zigzag = take();
+        return static_cast<std::int64_t>(zigzag >> 1) ^ -static_cast<std::int64_t>(zigzag & 1);
+    }
     BoardText takeText();
     std::size_t record() const { return m_record; }
 

@@ -102,8 +102,20 @@ void readTrack(StreamReader &reader, TrackRecord &track) {
     unsigned flags = 0;
     const std::uint32_t line = reader.beginRecord(flags);
     track.line = lineOf(line, flags);
-    for (NumberCode &code : track.fields)
-        code = reader.takeNumber();
+    if ((flags & RecordStream::TrackEndsApart) == 0) {
+        for (NumberCode &code : track.fields)
+            code = reader.takeNumber();
+        return;
+    }
+    // Both ends are whole numbers of eight digits at most.
+    track.fields[0] = reader.takeNumber();
+    track.fields[1] = reader.takeNumber();
+    for (std::size_t i = 2; i < 4; ++i) {
+        const std::int64_t from = static_cast<std::int32_t>(track.fields[i - 2]) >> 1;
+        track.fields[i] = wholeNumberCode(static_cast<std::int32_t>(from + reader.takeSigned()));
+    }
+    for (std::size_t i = 4; i < 7; ++i)
+        track.fields[i] = reader.takeNumber();
 }
 
 void writeComponent(RecordStream &stream, const ComponentRecord &component) {

@@ -487,9 +487,15 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
             m_extent.add(values[0], values[1]);
             m_extent.add(values[2], values[3]);
             RecordStream &stream = m_part.tracks;
-            stream.begin(recordLine(line, fForm).line(), fForm ? RecordStream::FFormFlag : 0);
-            for (std::size_t i = 0; i < 6; ++i)
-                stream.putUnsigned(values[i]);
+            // The second end as its distance from the first: tracks are short.
+            stream.begin(recordLine(line, fForm).line(),
+                         (fForm ? RecordStream::FFormFlag : 0) | RecordStream::TrackEndsApart);
+            stream.putUnsigned(values[0]);
+            stream.putUnsigned(values[1]);
+            stream.putSigned(std::int64_t(values[2]) - values[0]);
+            stream.putSigned(std::int64_t(values[3]) - values[1]);
+            stream.putUnsigned(values[4]);
+            stream.putUnsigned(values[5]);
             if (six)
                 stream.putNumber(AbsentNumber);
             else

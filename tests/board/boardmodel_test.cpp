@@ -84,6 +84,11 @@ TEST_F(Model, GivesEveryRecordWithItsFieldsAndLine) {
     EXPECT_EQ(model.findings()[1].kind, BoardFindingKind::FieldNotNumber);
     EXPECT_EQ(model.findings()[1].field, 5u);
     EXPECT_TRUE(BoardModel().pads().empty());
+    // A track's second end is kept as its distance from the first, either way.
+    const auto far = read("PCB FILE 4\r\nFT\r\n5000 5000 100 20000000 8 6 1\r\nENDPCB\r\n");
+    ASSERT_TRUE(far.ok());
+    EXPECT_EQ(far.value().tracks()[0].x2().text(), "100");
+    EXPECT_EQ(far.value().tracks()[0].y2().text(), "20000000");
 }
 
 // Every line end the item rules know, and a Ctrl-Z that ends the file, read
