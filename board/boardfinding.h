@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,13 +11,23 @@ namespace vesk {
 inline constexpr std::size_t KeptTextBytes = 256;
 inline constexpr std::size_t KeptNumberBytes = 256;
 
-enum class RecordKind { Pad, Via, Track, Arc, String, Component, ComponentEnd, Net, Other };
+enum class RecordKind : std::uint8_t {
+    Pad,
+    Via,
+    Track,
+    Arc,
+    String,
+    Component,
+    ComponentEnd,
+    Net,
+    Other
+};
 
 // The keyword a record of that kind is written with, in the form given.
 std::string_view recordKeyword(RecordKind kind, bool fForm);
 
 // What the model kept of a record it could not take whole, or did not know.
-enum class BoardFindingKind {
+enum class BoardFindingKind : std::uint8_t {
     UnknownRecord,       // a text where a record would begin; text holds it
     StrayItems,          // numbers that belong to no record, from line on
     FieldNotNumber,      // field (from 1) is no number; the record is kept without it
@@ -30,13 +41,14 @@ enum class BoardFindingKind {
     NetUnreadable,       // a NETDEF block out of its shape from line on; kept up to there
 };
 
+// Small, as a board of odd records has many.
 struct BoardFinding {
     BoardFindingKind kind = BoardFindingKind::UnknownRecord;
     RecordKind record = RecordKind::Other;
     bool fForm = false;
+    std::uint32_t field = 0;
     std::size_t line = 0; // board line of the record (or of the items)
-    std::size_t field = 0;
-    std::size_t count = 0;
+    std::uint32_t count = 0;
     std::string text; // at most 40 characters of what stood there, for a person
 
     // "path:line: " and one sentence for a person.

@@ -135,8 +135,8 @@ public:
                 m_late.push_back({BoardFindingKind::EndWithoutComponent,
                                   RecordKind::ComponentEnd,
                                   false,
-                                  eventLine,
                                   0,
+                                  eventLine,
                                   0,
                                   {}});
             }
@@ -205,8 +205,8 @@ private:
             m_late.push_back({BoardFindingKind::ComponentNotClosed,
                               RecordKind::Component,
                               false,
-                              m_openLine,
                               0,
+                              m_openLine,
                               0,
                               {}});
         m_open = nullptr;

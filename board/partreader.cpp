@@ -141,7 +141,8 @@ private:
     }
     void finding(BoardFindingKind kind, RecordKind record, bool fForm, std::size_t line,
                  std::size_t field = 0, std::size_t count = 0, std::string text = {}) {
-        m_part.findings.push_back({kind, record, fForm, line, field, count, std::move(text)});
+        m_part.findings.push_back({kind, record, fForm, static_cast<std::uint32_t>(field), line,
+                                   static_cast<std::uint32_t>(count), std::move(text)});
     }
 
     NumberCode wideCode(std::string_view plain, bool cut) {
