@@ -212,9 +212,12 @@ private:
     // The same, kept in the part's arena.
     TextRef textOfItem(bool &cut) {
         const std::string_view text = m_item.text;
-        const bool isCut = m_item.cut || text.size() > KeptTextBytes;
-        const std::string_view stored = text.substr(0, KeptTextBytes);
-        TextRef ref{static_cast<std::uint32_t>(m_part.arena.size()),
+        // An arena past what its offsets reach keeps no more texts: each
+        // further one is empty and cut.
+        const bool full = m_part.arena.size() > UINT32_MAX - KeptTextBytes;
+        const bool isCut = m_item.cut || text.size() > KeptTextBytes || (full && !text.empty());
+        const std::string_view stored = full ? std::string_view() : text.substr(0, KeptTextBytes);
+        TextRef ref{static_cast<std::uint32_t>(full ? 0 : m_part.arena.size()),
                     static_cast<std::uint16_t>(stored.size()), isCut};
         m_part.arena.append(stored);
         cut = cut || isCut;
