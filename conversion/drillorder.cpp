@@ -36,15 +36,25 @@ constexpr double Farthest = 1e150;
 // While the path is still rough, a move that turns round a longer stretch
 // than this waits for the last passes: it costs more than it gains there.
 constexpr std::size_t LongestRough = 50000;
+// The last passes turn round long stretches (each costs its length) up to
+// this many times n log n places in all, and make at most so many passes
+// over every place, so that the time stays within n log n on any points.
+// Below LongestRough places no stretch is long, and boards need a few
+// passes: there the path ends as a local optimum; only on far larger
+// paths may the bound leave a long move unmade.
+constexpr std::size_t ExactBudget = 1;
+constexpr std::size_t MostPasses = 10;
 // Up to so many places the path starts nearest neighbour first; beyond, in
 // the order of the Hilbert curve, whose flaws are near each other along the
 // path, so that mending them turns round short stretches.
 constexpr std::size_t NearestFirstUpTo = 100000;
 // The random kicks: two stretches of up to this many places swapped, so
-// many times per place, up to so many kicks in all.
-constexpr std::size_t KickSegment = 30;
-constexpr std::size_t KicksPerPlace = 100;
-constexpr std::size_t MostKicks = 20000;
+// many times per place, up to so many kicks in all, and none on paths so
+// long that a few thousand kicks could not change their length.
+constexpr std::size_t KickSegment = 10;
+constexpr std::size_t KicksPerPlace = 50;
+constexpr std::size_t MostKicks = 10000;
+constexpr std::size_t KicksUpTo = 100000;
 // Work shared out to threads comes in pieces of at least this many places.
 constexpr std::size_t PieceOfWork = 20000;
 // The pieces' threads, at most: the result is the same for any number.
@@ -200,9 +210,8 @@ public:
                 m_neighbourCount[p] = static_cast<std::uint8_t>(found.size());
                 for (std::size_t i = 0; i < found.size(); ++i)
                     m_neighbours[p * Neighbours + i] = static_cast<Node>(found[i]);
-                m_reach[p] = found.size() == Neighbours
-                                 ? distance(places[p], places[found.back()])
-                                 : std::numeric_limits<double>::infinity();
+                m_reach[p] = found.size() == Neighbours ? distance(places[p], places[found.back()])
+                                                        : std::numeric_limits<double>::infinity();
             }
         });
     }
@@ -226,8 +235,10 @@ public:
         kick();
         // Then with every place in reach, until no place has a move left.
         m_exact = true;
-        while (queueImprovable())
+        m_budget = ExactBudget * m_size * static_cast<std::size_t>(std::log2(m_size + 1.0) + 1);
+        for (std::size_t pass = 0; pass < MostPasses && !m_spent && queueImprovable(); ++pass) {
             work();
+        }
     }
 
     std::vector<std::size_t> order() const {
@@ -286,14 +297,14 @@ private:
     }
     static bool gains(double gain, double length) { return gain > Rounding * length; }
 
-    // While rough, a move whose stretch is too long waits.
+    // While rough, a move whose stretch is too long waits; in the last
+    // passes it is made as long as the budget for such moves lasts.
     bool tooLong(Node a, Node b) const {
-        if (m_exact)
-            return false;
         const std::size_t pa = m_pos[a];
         const std::size_t pb = m_pos[b];
         const std::size_t apart = pa > pb ? pa - pb : pb - pa;
-        return std::min(apart, m_size - apart) > LongestRough;
+        const std::size_t turned = std::min(apart, m_size - apart);
+        return turned > LongestRough && (!m_exact || 2 * turned > m_budget);
     }
 
     void push(Node x) {
@@ -493,8 +504,15 @@ private:
                     const double out = d(before, x) + d(last, beyond);
                     const double gain = out - d(before, beyond) - (ax + d(last, b) - ab);
                     if (gains(gain, out + ab) && !tooLong(a, x))
-                        return {Kind::Segment,      x,           last, a, b, forward, gain,
-                                out + ab,           {x, before, last, beyond, a, b}};
+                        return {Kind::Segment,
+                                x,
+                                last,
+                                a,
+                                b,
+                                forward,
+                                gain,
+                                out + ab,
+                                {x, before, last, beyond, a, b}};
                 }
             }
         }
@@ -556,6 +574,10 @@ private:
             to = restTo;
             length = m_size - length;
         }
+        if (m_exact && length > LongestRough) {
+            m_budget -= std::min(m_budget, length);
+            m_spent = m_budget < 2 * LongestRough;
+        }
         for (std::size_t k = 0; k < length / 2; ++k) {
             std::swap(m_tour[from], m_tour[to]);
             m_pos[m_tour[from]] = static_cast<Node>(from);
@@ -569,7 +591,7 @@ private:
     // double bridge), the path mended around them, and kept only when it
     // came out shorter; else every move is undone.
     void kick() {
-        if (m_count < 8)
+        if (m_count < 8 || m_count > KicksUpTo)
             return;
         const std::size_t kicks = std::min(KicksPerPlace * m_count, MostKicks);
         const std::size_t longest = std::max<std::size_t>(1, std::min(KickSegment, m_count / 4));
@@ -624,6 +646,8 @@ private:
     std::vector<std::uint8_t> m_neighbourCount;
     std::vector<double> m_reach; // how far each place's neighbours reach
     bool m_exact = false;
+    std::size_t m_budget = 0; // places the last passes may still turn round in long stretches
+    bool m_spent = false;     // too little of it left for one more
     Scratch m_scratch;
 
     std::vector<Node> m_queue; // a ring, oldest first
@@ -707,7 +731,13 @@ std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, Pla
         if (places.at.size() <= NearestFirstUpTo) {
             first = nearestNeighbourPath(places.at, start, tree);
         } else {
-            std::iota(first.begin(), first.end(), std::size_t(0));
+            // Along the curve both ways from the place nearest the start.
+            const std::size_t nearest = tree.nearest(start);
+            std::size_t at = 0;
+            for (std::size_t k = nearest; k < first.size(); ++k)
+                first[at++] = k;
+            for (std::size_t k = nearest; k-- > 0;)
+                first[at++] = k;
         }
         search.run(first);
         order = search.order();

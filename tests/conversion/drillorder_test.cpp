@@ -53,7 +53,8 @@ double bestMoveGain(const std::vector<PlanePoint> &points, const std::vector<std
         for (std::size_t j = i + 2; j <= n; ++j) {
             // path[i + 1] to path[j] turned round.
             const bool last = j == n;
-            consider(d(i, i + 1) + (last ? 0 : d(j, j + 1)), d(i, j) + (last ? 0 : d(i + 1, j + 1)));
+            consider(d(i, i + 1) + (last ? 0 : d(j, j + 1)),
+                     d(i, j) + (last ? 0 : d(i + 1, j + 1)));
         }
     }
     for (std::size_t i = 1; i <= n; ++i) {
@@ -168,8 +169,8 @@ std::vector<PlanePoint> boardLike(std::uint32_t seed, std::size_t parts) {
         for (int pin = 0; pin < pins; ++pin)
             points.push_back({x + 100 * (pin % (pins / 2 + 1)), y + 300 * (pin / (pins / 2 + 1))});
         if (random() % 3 == 0)
-            points.push_back({static_cast<double>(random() % 4000) + 0.5,
-                              static_cast<double>(random() % 3000)});
+            points.push_back(
+                {static_cast<double>(random() % 4000) + 0.5, static_cast<double>(random() % 3000)});
         if (random() % 10 == 0)
             points.push_back(points.back());
     }
@@ -213,7 +214,8 @@ TEST(DrillOrder, HolesAtOnePlaceAreDrilledTogetherAndQuickly) {
     // 50,000 at one place and five elsewhere: the path is the shortest
     // through the six places.
     std::vector<PlanePoint> points(50000, PlanePoint{300, 300});
-    const std::vector<PlanePoint> elsewhere = {{0, 900}, {1200, 0}, {700, 700}, {50, 50}, {900, 100}};
+    const std::vector<PlanePoint> elsewhere = {
+        {0, 900}, {1200, 0}, {700, 700}, {50, 50}, {900, 100}};
     for (std::size_t i = 0; i < elsewhere.size(); ++i)
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(i * 9000), elsewhere[i]);
     std::vector<PlanePoint> places = elsewhere;
@@ -231,9 +233,8 @@ TEST(DrillOrder, HolesAtOnePlaceAreDrilledTogetherAndQuickly) {
     // 250 places with 200 holes at each: the same travel as one hole at each
     // place, and the holes of a place one after another, the earlier first.
     std::vector<PlanePoint> one = scattered(250, 7, 400);
-    std::sort(one.begin(), one.end(), [](PlanePoint a, PlanePoint b) {
-        return a.x != b.x ? a.x < b.x : a.y < b.y;
-    });
+    std::sort(one.begin(), one.end(),
+              [](PlanePoint a, PlanePoint b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     one.erase(std::unique(one.begin(), one.end(),
                           [](PlanePoint a, PlanePoint b) { return a.x == b.x && a.y == b.y; }),
               one.end());
@@ -266,9 +267,8 @@ TEST(DrillOrder, EndsOnHolesSpreadOverHugeDistances) {
                 points.push_back({x + 1, y}); // a mil apart, far out
         }
         std::vector<PlanePoint> sorted = points;
-        std::sort(sorted.begin(), sorted.end(), [](PlanePoint a, PlanePoint b) {
-            return a.x != b.x ? a.x < b.x : a.y < b.y;
-        });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](PlanePoint a, PlanePoint b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
         const auto order = ShortestPath(sorted, {0, 0});
         ASSERT_TRUE(isPermutation(order, sorted.size()));
         std::vector<std::size_t> given(sorted.size());
