@@ -260,8 +260,9 @@ int main(int argc, char **argv) {
     const std::string board = (dir / "board.pcb").string();
 
     std::printf("| holes | read s | plan sorted s | plan shortest s | goal s | within | "
-                "sorted in | shortest in | cut | plain run s | all outputs run s | ratio |\n"
-                "|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|---:|---:|\n");
+                "sorted in | shortest in | cut | plain run s | all outputs run s | ratio | "
+                "excellon shortest run s | ratio |\n"
+                "|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const unsigned long long points : sizes) {
         {
             std::ofstream out(board, std::ios::binary);
@@ -287,18 +288,21 @@ int main(int argc, char **argv) {
 
         std::vector<double> plain;
         std::vector<double> all;
+        std::vector<double> excellon;
         runDrill({board}); // the files exist from here on, as for a user converting again
         for (int pair = 0; pair < 3; ++pair) {
             plain.push_back(runDrill({board}));
             all.push_back(runDrill({"--excellon", "--report", "--order=shortest", board}));
+            excellon.push_back(runDrill({"--excellon", "--order=shortest", board}));
         }
         std::printf("| %llu | %.3f | %.3f | %.3f | %.1f | %s | %.1f | %.1f | %.0f %% | %.3f | "
-                    "%.3f | %.1f |\n",
+                    "%.3f | %.1f | %.3f | %.1f |\n",
                     points, readSeconds, sortedSeconds, shortestSeconds, goal,
                     orderSeconds <= goal ? "yes" : "NO", sorted.sortedTravelInch,
                     shortest.shortestTravelInch,
                     100 * (1 - shortest.shortestTravelInch / shortest.sortedTravelInch),
-                    median(plain), median(all), median(all) / median(plain));
+                    median(plain), median(all), median(all) / median(plain), median(excellon),
+                    median(excellon) / median(plain));
         std::fflush(stdout);
     }
     std::error_code ec;

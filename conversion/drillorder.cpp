@@ -47,14 +47,14 @@ constexpr std::size_t MostPasses = 10;
 // Up to so many places the path starts nearest neighbour first; beyond, in
 // the order of the Hilbert curve, whose flaws are near each other along the
 // path, so that mending them turns round short stretches.
-constexpr std::size_t NearestFirstUpTo = 100000;
+constexpr std::size_t NearestFirstUpTo = 20000;
 // The random kicks: two stretches of up to this many places swapped, so
 // many times per place, up to so many kicks in all, and none on paths so
 // long that a few thousand kicks could not change their length.
 constexpr std::size_t KickSegment = 10;
 constexpr std::size_t KicksPerPlace = 50;
 constexpr std::size_t MostKicks = 10000;
-constexpr std::size_t KicksUpTo = 100000;
+constexpr std::size_t KicksUpTo = 20000;
 // Work shared out to threads comes in pieces of at least this many places.
 constexpr std::size_t PieceOfWork = 20000;
 // The pieces' threads, at most: the result is the same for any number.

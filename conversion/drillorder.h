@@ -9,7 +9,7 @@ namespace vesk {
 
 // A short path through every point, from start: for a dozen places or fewer
 // the shortest of all; for more, nearest neighbour first (along a Hilbert
-// curve beyond 100,000 places), then improved by 2-opt and Or-opt moves and
+// curve beyond 20,000 places), then improved by 2-opt and Or-opt moves and
 // small random kicks until no 2-opt move and no move of one to three points
 // to any other place, either way round, would shorten it (on paths of
 // millions of places a bound on the work may leave a few long moves).

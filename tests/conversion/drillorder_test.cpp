@@ -211,13 +211,13 @@ TEST(DrillOrder, NoMoveOfTwoOptOrOrOptShortensThePath) {
 
 // Many holes at one place once took time that grew as their square.
 TEST(DrillOrder, HolesAtOnePlaceAreDrilledTogetherAndQuickly) {
-    // 50,000 at one place and five elsewhere: the path is the shortest
+    // 120,000 at one place and five elsewhere: the path is the shortest
     // through the six places.
-    std::vector<PlanePoint> points(50000, PlanePoint{300, 300});
+    std::vector<PlanePoint> points(120000, PlanePoint{300, 300});
     const std::vector<PlanePoint> elsewhere = {
         {0, 900}, {1200, 0}, {700, 700}, {50, 50}, {900, 100}};
     for (std::size_t i = 0; i < elsewhere.size(); ++i)
-        points.insert(points.begin() + static_cast<std::ptrdiff_t>(i * 9000), elsewhere[i]);
+        points.insert(points.begin() + static_cast<std::ptrdiff_t>(i * 20000), elsewhere[i]);
     std::vector<PlanePoint> places = elsewhere;
     places.push_back({300, 300});
     const PlanePoint start{0, 0};
