@@ -1,7 +1,9 @@
 #include "conversion/pointtree.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <utility>
 
 namespace vesk {
 
@@ -21,6 +23,9 @@ std::size_t nodesFor(std::size_t n, std::size_t leaf) {
     }
     return (std::size_t(1) << levels) - 1;
 }
+
+// Deeper than any tree of 2^64 points: the search's own stack needs no heap.
+constexpr std::size_t StackDepth = 2 * 66;
 
 } // namespace
 
@@ -95,11 +100,11 @@ void PointTree::search(PlanePoint from, bool aliveOnly, const Bound &bound,
         std::size_t node, lo, hi;
         double distance;
     };
-    std::vector<Pending> stack{{0, 0, m_points.size(), 0.0}};
-    stack.reserve(64);
-    while (!stack.empty()) {
-        const Pending at = stack.back();
-        stack.pop_back();
+    std::array<Pending, StackDepth> stack;
+    std::size_t depth = 0;
+    stack[depth++] = {0, 0, m_points.size(), 0.0};
+    while (depth > 0) {
+        const Pending at = stack[--depth];
         if ((aliveOnly && m_nodes[at.node].alive == 0) || at.distance > bound())
             continue;
         if (at.hi - at.lo <= LeafSize) {
@@ -113,8 +118,8 @@ void PointTree::search(PlanePoint from, bool aliveOnly, const Bound &bound,
         const Pending right{2 * at.node + 2, mid, at.hi,
                             boxDistance(m_nodes[2 * at.node + 2], from)};
         const bool leftFirst = left.distance <= right.distance;
-        stack.push_back(leftFirst ? right : left);
-        stack.push_back(leftFirst ? left : right);
+        stack[depth++] = leftFirst ? right : left;
+        stack[depth++] = leftFirst ? left : right;
     }
 }
 
@@ -166,28 +171,47 @@ void PointTree::nearestOf(std::size_t point, std::size_t k, std::vector<std::siz
     if (k == 0 || m_points.size() < 2)
         return;
     const PlanePoint from = m_points[point];
-    std::vector<std::pair<double, std::size_t>> found; // kept sorted, at most k
+    // The best found so far, kept sorted: on the stack for the usual few.
+    using Found = std::pair<double, std::size_t>;
+    std::array<Found, 32> few;
+    std::vector<Found> many(k > few.size() ? k : 0);
+    Found *const found = k > few.size() ? many.data() : few.data();
+    std::size_t count = 0;
     search(
         from, false,
-        [&] {
-            return found.size() < k ? std::numeric_limits<double>::infinity() : found.back().first;
-        },
+        [&] { return count < k ? std::numeric_limits<double>::infinity() : found[k - 1].first; },
         [&](std::size_t i) {
             const std::size_t other = m_order[i];
             if (other == point)
                 return;
             const double d = squared(m_points[other], from);
-            if (found.size() == k && !better(other, d, found.back().second, found.back().first))
+            if (count == k && !better(other, d, found[k - 1].second, found[k - 1].first))
                 return;
-            const auto place = std::find_if(found.begin(), found.end(), [&](const auto &f) {
-                return better(other, d, f.second, f.first);
-            });
-            found.insert(place, {d, other});
-            if (found.size() > k)
-                found.pop_back();
+            std::size_t at = std::min(count, k - 1);
+            if (count < k)
+                ++count;
+            while (at > 0 && better(other, d, found[at - 1].second, found[at - 1].first)) {
+                found[at] = found[at - 1];
+                --at;
+            }
+            found[at] = {d, other};
         });
-    for (const auto &f : found)
-        out.push_back(f.second);
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(found[i].second);
+}
+
+void PointTree::within(PlanePoint from, double radius, std::vector<std::size_t> &out) const {
+    out.clear();
+    if (m_points.empty() || !(radius >= 0))
+        return;
+    const double bound = radius * radius;
+    search(
+        from, false, [&] { return bound; },
+        [&](std::size_t i) {
+            const std::size_t point = m_order[i];
+            if (squared(m_points[point], from) <= bound)
+                out.push_back(point);
+        });
 }
 
 } // namespace vesk

@@ -1,21 +1,26 @@
 #pragma once
 
-#include "conversion/drillorder.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace vesk {
 
+struct PlanePoint {
+    double x = 0;
+    double y = 0;
+};
+
 // A k-d tree over fixed points, built once, from which points can be taken
-// out: the nearest-point search of the drilling order. A subtree whose
-// points are all gone is never entered, so the search stays quick when few
-// points are left far apart.
+// out. A subtree whose points are all gone is never entered, so the search
+// for the nearest point left stays quick when few points are left far apart.
+// The searches keep no state of their own: a tree may be searched from
+// several threads as long as none takes points out.
 class PointTree {
 public:
     static constexpr std::size_t None = static_cast<std::size_t>(-1);
 
+    // points must outlive the tree and stay as they are.
     explicit PointTree(const std::vector<PlanePoint> &points);
 
     // The nearest point still in the tree, None when it is empty; of points
@@ -23,9 +28,13 @@ public:
     std::size_t nearest(PlanePoint from) const;
     void remove(std::size_t point);
 
-    // The k points nearest to point (itself left out), nearest first, over
-    // every point the tree was built with.
+    // The k points nearest to point (itself left out), nearest first, ties
+    // as for nearest, over every point the tree was built with.
     void nearestOf(std::size_t point, std::size_t k, std::vector<std::size_t> &out) const;
+
+    // Every point the tree was built with no farther than radius from from,
+    // in no particular order (the same every time).
+    void within(PlanePoint from, double radius, std::vector<std::size_t> &out) const;
 
 private:
     static constexpr std::size_t LeafSize = 8;

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
 
 namespace vesk {
 namespace {
@@ -22,6 +22,63 @@ std::vector<PlanePoint> scattered(std::size_t n, std::uint32_t seed, int spread)
                           static_cast<double>(random() % static_cast<unsigned>(spread)) * 25});
     }
     return points;
+}
+
+bool isPermutation(std::vector<std::size_t> order, std::size_t n) {
+    std::sort(order.begin(), order.end());
+    std::vector<std::size_t> each(n);
+    std::iota(each.begin(), each.end(), std::size_t(0));
+    return order == each;
+}
+
+// The largest share of the connections it takes out that any 2-opt move
+// (a stretch turned round) or any move of one to three points to another
+// place, either way round, would save on the path; 0 when no move
+// shortens it. Every move is tried, the path's end included.
+double bestMoveGain(const std::vector<PlanePoint> &points, const std::vector<std::size_t> &order,
+                    PlanePoint start) {
+    std::vector<PlanePoint> path{start};
+    for (const std::size_t k : order)
+        path.push_back(points[k]);
+    const std::size_t n = path.size() - 1; // the last place
+    const auto d = [&](std::size_t i, std::size_t j) {
+        return std::hypot(path[i].x - path[j].x, path[i].y - path[j].y);
+    };
+    double best = 0;
+    const auto consider = [&](double removed, double added) {
+        if (removed - added > 1e-9 * removed)
+            best = std::max(best, (removed - added) / removed);
+    };
+    for (std::size_t i = 0; i + 2 <= n; ++i) {
+        for (std::size_t j = i + 2; j <= n; ++j) {
+            // path[i + 1] to path[j] turned round.
+            const bool last = j == n;
+            consider(d(i, i + 1) + (last ? 0 : d(j, j + 1)),
+                     d(i, j) + (last ? 0 : d(i + 1, j + 1)));
+        }
+    }
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (std::size_t length = 1; length <= 3 && i + length - 1 <= n; ++length) {
+            const std::size_t e = i + length - 1;
+            const bool atEnd = e == n;
+            // What taking path[i] to path[e] out saves, and the lengths it removes.
+            const double out = d(i - 1, i) + (atEnd ? 0 : d(e, e + 1));
+            const double saved = out - (atEnd ? 0 : d(i - 1, e + 1));
+            for (std::size_t k = 0; k <= n; ++k) {
+                if (k + 1 >= i && k <= e)
+                    continue; // where it is, or inside it
+                const bool toEnd = k == n;
+                const double cut = toEnd ? 0 : d(k, k + 1);
+                for (const bool keepsWay : {true, false}) {
+                    const std::size_t near = keepsWay ? i : e;
+                    const std::size_t far = keepsWay ? e : i;
+                    const double added = d(k, near) + (toEnd ? 0 : d(far, k + 1)) - cut;
+                    consider(out + cut, out + cut - saved + added);
+                }
+            }
+        }
+    }
+    return best;
 }
 
 TEST(DrillOrder, NeverLongerThanTheGivenOrderAndTheSameEveryTime) {
@@ -97,6 +154,139 @@ TEST(DrillOrder, TiesGoToTheSmallerXThenY) {
     EXPECT_EQ(tree.nearest({0, 0}), 0u);
     tree.remove(0);
     EXPECT_EQ(tree.nearest({0, 0}), PointTree::None);
+}
+
+// Boards as they come: rows of pads at a tenth of an inch, pads of two
+// sizes on one tool, vias between the parts, and now and then a hole drilled
+// twice at one place.
+std::vector<PlanePoint> boardLike(std::uint32_t seed, std::size_t parts) {
+    std::mt19937 random(seed);
+    std::vector<PlanePoint> points;
+    for (std::size_t part = 0; part < parts; ++part) {
+        const double x = static_cast<double>(random() % 4000);
+        const double y = static_cast<double>(random() % 3000);
+        const int pins = 2 + static_cast<int>(random() % 7);
+        for (int pin = 0; pin < pins; ++pin)
+            points.push_back({x + 100 * (pin % (pins / 2 + 1)), y + 300 * (pin / (pins / 2 + 1))});
+        if (random() % 3 == 0)
+            points.push_back(
+                {static_cast<double>(random() % 4000) + 0.5, static_cast<double>(random() % 3000)});
+        if (random() % 10 == 0)
+            points.push_back(points.back());
+    }
+    return points;
+}
+
+struct Fixture {
+    std::string name;
+    std::vector<PlanePoint> points;
+    PlanePoint start;
+};
+
+std::vector<Fixture> fixtures() {
+    std::vector<Fixture> out;
+    out.push_back({"board-like, 40 parts", boardLike(1, 40), {0, 0}});
+    out.push_back({"board-like, 70 parts, from far", boardLike(2, 70), {-20000, 9000}});
+    out.push_back({"a coarse grid with repeated places", scattered(300, 4, 20), {-100, 50}});
+    out.push_back({"scattered", scattered(250, 5, 5000), {0, 0}});
+    std::vector<PlanePoint> circle;
+    for (int i = 0; i < 120; ++i)
+        circle.push_back({1000 * std::cos(i * 0.7), 1000 * std::sin(i * 0.7)});
+    out.push_back({"a circle, in a jumbled order", circle, {0, 0}});
+    std::vector<PlanePoint> huge = scattered(200, 6, 1000);
+    for (PlanePoint &p : huge)
+        p = {p.x * 4e7 + 3e12, p.y * 4e7 - 5e11};
+    out.push_back({"spread over 1e12 mil", huge, {0, 0}});
+    return out;
+}
+
+TEST(DrillOrder, NoMoveOfTwoOptOrOrOptShortensThePath) {
+    for (const Fixture &fixture : fixtures()) {
+        SCOPED_TRACE(fixture.name);
+        const auto order = ShortestPath(fixture.points, fixture.start);
+        ASSERT_TRUE(isPermutation(order, fixture.points.size()));
+        EXPECT_EQ(bestMoveGain(fixture.points, order, fixture.start), 0.0);
+    }
+}
+
+// Many holes at one place once took time that grew as their square.
+TEST(DrillOrder, HolesAtOnePlaceAreDrilledTogetherAndQuickly) {
+    // 120,000 at one place and five elsewhere: the path is the shortest
+    // through the six places.
+    std::vector<PlanePoint> points(120000, PlanePoint{300, 300});
+    const std::vector<PlanePoint> elsewhere = {
+        {0, 900}, {1200, 0}, {700, 700}, {50, 50}, {900, 100}};
+    for (std::size_t i = 0; i < elsewhere.size(); ++i)
+        points.insert(points.begin() + static_cast<std::ptrdiff_t>(i * 20000), elsewhere[i]);
+    std::vector<PlanePoint> places = elsewhere;
+    places.push_back({300, 300});
+    const PlanePoint start{0, 0};
+    std::vector<std::size_t> each(places.size());
+    std::iota(each.begin(), each.end(), std::size_t(0));
+    double shortest = PathLength(places, each, start);
+    while (std::next_permutation(each.begin(), each.end()))
+        shortest = std::min(shortest, PathLength(places, each, start));
+    const auto order = ShortestPath(points, start);
+    ASSERT_TRUE(isPermutation(order, points.size()));
+    EXPECT_NEAR(PathLength(points, order, start), shortest, 1e-9 * shortest);
+
+    // 250 places with 200 holes at each: the same travel as one hole at each
+    // place, and the holes of a place one after another, the earlier first.
+    std::vector<PlanePoint> one = scattered(250, 7, 400);
+    std::sort(one.begin(), one.end(),
+              [](PlanePoint a, PlanePoint b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    one.erase(std::unique(one.begin(), one.end(),
+                          [](PlanePoint a, PlanePoint b) { return a.x == b.x && a.y == b.y; }),
+              one.end());
+    std::vector<PlanePoint> many;
+    for (int round = 0; round < 200; ++round)
+        many.insert(many.end(), one.begin(), one.end());
+    const auto manyOrder = ShortestPath(many, start);
+    ASSERT_TRUE(isPermutation(manyOrder, many.size()));
+    EXPECT_NEAR(PathLength(many, manyOrder, start),
+                PathLength(one, ShortestPath(one, start), start), 1e-6);
+    for (std::size_t k = 0; k < manyOrder.size(); ++k) {
+        if (k % 200 != 0) {
+            ASSERT_EQ(manyOrder[k], manyOrder[k - 1] + one.size()) << k;
+        }
+    }
+}
+
+// A fixed smallest gain once lay below the rounding of such distances, and
+// the search never ended.
+TEST(DrillOrder, EndsOnHolesSpreadOverHugeDistances) {
+    for (const double spread : {1e10, 1e12, 1e15}) {
+        SCOPED_TRACE(testing::Message() << "spread " << spread);
+        std::mt19937 random(11);
+        std::vector<PlanePoint> points;
+        for (int i = 0; i < 3000; ++i) {
+            const double x = static_cast<double>(random()) / 4294967296.0 * spread;
+            const double y = static_cast<double>(random()) / 4294967296.0 * spread;
+            points.push_back({x, y});
+            if (i % 3 == 0)
+                points.push_back({x + 1, y}); // a mil apart, far out
+        }
+        std::vector<PlanePoint> sorted = points;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](PlanePoint a, PlanePoint b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+        const auto order = ShortestPath(sorted, {0, 0});
+        ASSERT_TRUE(isPermutation(order, sorted.size()));
+        std::vector<std::size_t> given(sorted.size());
+        std::iota(given.begin(), given.end(), std::size_t(0));
+        EXPECT_LE(PathLength(sorted, order, {0, 0}), PathLength(sorted, given, {0, 0}));
+    }
+}
+
+// Above the size where the work is shared out to threads.
+TEST(DrillOrder, ALargeBoardGetsTheSameOrderEveryTime) {
+    std::vector<PlanePoint> points;
+    for (std::uint32_t seed = 1; points.size() < 60000; ++seed) {
+        const auto part = boardLike(seed, 400);
+        points.insert(points.end(), part.begin(), part.end());
+    }
+    const auto order = ShortestPath(points, {0, 0});
+    ASSERT_TRUE(isPermutation(order, points.size()));
+    EXPECT_EQ(ShortestPath(points, {0, 0}), order);
 }
 
 } // namespace
