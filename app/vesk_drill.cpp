@@ -4,10 +4,10 @@
 #include "base/nativepath.h"
 #include "base/printabletext.h"
 #include "conversion/addedoutputs.h"
-#include "conversion/failureguard.h"
-#include "conversion/filetable.h"
-#include "platform/system/commandline.h"
-#include "platform/system/endingsignals.h"
+#include "files/failureguard.h"
+#include "files/filetable.h"
+#include "system/commandline.h"
+#include "system/endingsignals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -144,7 +144,7 @@ int main(int argc, char **argv) {
         const std::string name = vesk::fromFsPath(path.filename());
         // Whatever the engine reports by exception is an error like any other.
         const auto converted = vesk::guardFailures(files, board, [&] {
-            return vesk::ConvertBoardWithOutputs(files, directory, name, added);
+            return vesk::convertBoardWithOutputs(files, directory, name, added);
         });
         if (!converted) {
             reportError(out, converted.error().message);

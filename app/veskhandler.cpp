@@ -1,6 +1,6 @@
 // The window program: the main window over the desktop's own services.
 
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 #include "platform/desktop.h"
 #include "platform/qtfiledeleter.h"
 #include "platform/qtfileopendialog.h"

@@ -12,8 +12,8 @@
 //   vesk-bench [--pairs N] [POINTS...]   (default 10000 100000 1000000 4000000)
 
 #include "boardgenerator.h"
-#include "platform/system/narrowedcpus.h"
-#include "platform/system/usablecpus.h"
+#include "system/narrowedcpus.h"
+#include "system/usablecpus.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,9 +9,9 @@
 //
 //   vesk-mapbench [HOLES...]   (default 10000 100000 1000000)
 
+#include "board/boardholes.h"
 #include "boardgenerator.h"
-#include "conversion/boardholes.h"
-#include "conversion/drillplan.h"
+#include "fab/drillplan.h"
 #include "platform/filesavedialog.h"
 #include "platform/messageboxes.h"
 #include "ui/drillmapview.h"
@@ -163,12 +163,12 @@ int main(int argc, char **argv) {
         }
         const double floor = readFloor(board);
         const auto opening = Clock::now();
-        vesk::Result<vesk::BoardDrill> read = vesk::ReadBoardDrill(board.string());
+        vesk::Result<vesk::BoardDrill> read = vesk::readBoardDrill(board.string());
         if (!read) {
             std::fprintf(stderr, "%s\n", read.error().message.c_str());
             return 1;
         }
-        vesk::DrillPlan plan = vesk::PlanDrilling(read.value(), vesk::DrillOrder::Sorted);
+        vesk::DrillPlan plan = vesk::planDrilling(read.value(), vesk::DrillOrder::Sorted);
         const double readPlan = since(opening);
         const auto windowStart = Clock::now();
         vesk::DrillMapWindow window(std::move(read).value(), std::move(plan),

@@ -12,10 +12,10 @@
 //   vesk-orderbench [POINTS...]   (default 100000 1000000)
 //   vesk-orderbench --boards BOARD...
 
+#include "board/boardholes.h"
 #include "boardgenerator.h"
-#include "conversion/boardholes.h"
-#include "conversion/drillorder.h"
-#include "conversion/drillplan.h"
+#include "fab/drillorder.h"
+#include "fab/drillplan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -192,16 +192,16 @@ int compareBoards(int argc, char **argv) {
                 "|---|---:|---:|---:|---:|---:|:---:|---:|\n");
     double worst = 0;
     for (int i = 2; i < argc; ++i) {
-        const auto read = vesk::ReadBoardDrill(argv[i]);
+        const auto read = vesk::readBoardDrill(argv[i]);
         if (!read) {
             std::fprintf(stderr, "vesk-orderbench: %s\n", read.error().message.c_str());
             return 1;
         }
         const vesk::BoardDrill &board = read.value();
         const auto start = Clock::now();
-        const vesk::DrillPlan shortest = vesk::PlanDrilling(board, vesk::DrillOrder::Shortest);
+        const vesk::DrillPlan shortest = vesk::planDrilling(board, vesk::DrillOrder::Shortest);
         const double seconds = since(start);
-        const vesk::DrillPlan sorted = vesk::PlanDrilling(board, vesk::DrillOrder::Sorted);
+        const vesk::DrillPlan sorted = vesk::planDrilling(board, vesk::DrillOrder::Sorted);
         const std::string name = fs::path(argv[i]).filename().string();
         vesk::PlanePoint from{0, 0};
         double ours = 0;
@@ -269,18 +269,18 @@ int main(int argc, char **argv) {
             vesk::bench::generateBoard(out, points, 42);
         }
         auto start = Clock::now();
-        const auto read = vesk::ReadBoardDrill(board);
+        const auto read = vesk::readBoardDrill(board);
         const double readSeconds = since(start);
         if (!read) {
             std::fprintf(stderr, "vesk-orderbench: %s\n", read.error().message.c_str());
             return 1;
         }
         start = Clock::now();
-        const vesk::DrillPlan sorted = vesk::PlanDrilling(read.value(), vesk::DrillOrder::Sorted);
+        const vesk::DrillPlan sorted = vesk::planDrilling(read.value(), vesk::DrillOrder::Sorted);
         const double sortedSeconds = since(start);
         start = Clock::now();
         const vesk::DrillPlan shortest =
-            vesk::PlanDrilling(read.value(), vesk::DrillOrder::Shortest);
+            vesk::planDrilling(read.value(), vesk::DrillOrder::Shortest);
         const double shortestSeconds = since(start);
         // The goal is for the order itself: the plan's time beyond the sorted one.
         const double goal = points <= 100000 ? 1.0 : 10.0 * double(points) / 1e6;

@@ -7,8 +7,8 @@
 
 #include "board/boardmodel.h"
 #include "boardgenerator.h"
-#include "platform/system/narrowedcpus.h"
-#include "platform/system/usablecpus.h"
+#include "system/narrowedcpus.h"
+#include "system/usablecpus.h"
 
 #include <algorithm>
 #include <chrono>

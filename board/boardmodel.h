@@ -5,8 +5,8 @@
 #include "board/boardlayers.h"
 #include "board/boardnumber.h"
 #include "board/boardpart.h"
-#include "conversion/drillholes.h"
-#include "conversion/itemreader.h"
+#include "board/drillholes.h"
+#include "files/itemreader.h"
 
 #include <algorithm>
 #include <cstddef>

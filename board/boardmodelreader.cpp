@@ -2,9 +2,9 @@
 #include "board/partreader.h"
 
 #include "base/nativepath.h"
-#include "conversion/recordscan.h"
-#include "conversion/threadcount.h"
-#include "conversion/workerthreads.h"
+#include "drillfiles/recordscan.h"
+#include "files/threadcount.h"
+#include "files/workerthreads.h"
 
 #include <algorithm>
 #include <atomic>

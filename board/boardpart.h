@@ -2,7 +2,7 @@
 
 #include "board/boardfinding.h"
 #include "board/boardnumber.h"
-#include "conversion/bytebuffer.h"
+#include "files/bytebuffer.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "board/partreader.h"
 
-#include "conversion/itemvalue.h"
+#include "files/itemvalue.h"
 
 #include <algorithm>
 #include <cstring>

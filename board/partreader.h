@@ -2,8 +2,8 @@
 
 #include "board/boardmodel.h"
 #include "board/boardpart.h"
-#include "conversion/itemreader.h"
-#include "conversion/recordscan.h"
+#include "drillfiles/recordscan.h"
+#include "files/itemreader.h"
 
 #include <array>
 #include <atomic>

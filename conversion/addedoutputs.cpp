@@ -1,14 +1,15 @@
 #include "conversion/addedoutputs.h"
 
-#include "conversion/boardholes.h"
-#include "conversion/drillmapsvg.h"
-#include "conversion/drillplan.h"
-#include "conversion/drillreport.h"
-#include "conversion/excellon.h"
-#include "conversion/failureguard.h"
+#include "board/boarddrill.h"
+#include "board/boardmodel.h"
+#include "fab/drillmapsvg.h"
+#include "fab/drillplan.h"
+#include "fab/drillreport.h"
+#include "fab/excellon.h"
+#include "files/failureguard.h"
 
 #include "base/nativepath.h"
-#include "platform/system/ownfile.h"
+#include "system/ownfile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +29,7 @@ bool hasExtension(std::string_view name, std::string_view extension) {
 
 } // namespace
 
-std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension) {
+std::string addedOutputPath(const DrillPaths &paths, std::string_view extension) {
     return paths.TxtPath.substr(0, paths.TxtPath.size() - 3) + std::string(extension);
 }
 
@@ -56,13 +57,13 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         added.any() ? fileIdentity(toFsPath(paths.PcbPath)) : Result<FileIdentity>(FileIdentity{});
     SortedList list;
     DrillOutputs outputs(files);
-    auto extracted = ExtractDrillPoints(files, paths, list, outputs);
+    auto extracted = extractDrillPoints(files, paths, list, outputs);
     if (!extracted)
         return extracted.error();
     conversion.pointCount = extracted.value();
     conversion.warnings = outputs.warnings();
     if (!added.any()) {
-        if (Status finished = SortAndFinish(outputs, paths, list); !finished)
+        if (Status finished = sortAndFinish(outputs, paths, list); !finished)
             return finished.error();
         return done;
     }
@@ -74,9 +75,11 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     // A reading of its own: what it finds never reaches the three files.
     if (added.betweenReadings)
         added.betweenReadings();
-    auto board = ReadBoardDrill(paths.PcbPath);
-    if (!board)
-        return fail(board.error());
+    // The board model: one reading of every record, for every added output.
+    auto model = readBoardModel(paths.PcbPath);
+    if (!model)
+        return fail(model.error());
+    const Result<BoardDrill> board = deriveBoardDrill(model.value());
     const auto identityAfter = fileIdentity(toFsPath(paths.PcbPath));
     if (board.value().holes.size() != conversion.pointCount || !identityBefore || !identityAfter ||
         !(identityBefore.value() == identityAfter.value()))
@@ -85,11 +88,11 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                                           "kept as it was: convert it again"});
     // One plan for every output: the shortest order is computed once, and
     // only when asked for.
-    const DrillPlan plan = PlanDrilling(board.value(), added.order);
+    const DrillPlan plan = planDrilling(board.value(), added.order);
     // The sorted and final files, then the added outputs, then all in place
     // at once; the set knows its first three outputs by their places in it.
     const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {
-        const std::string path = AddedOutputPath(paths, extension);
+        const std::string path = addedOutputPath(paths, extension);
         auto output = outputs.add(path);
         if (!output)
             return output.error();
@@ -100,26 +103,26 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     const auto addAll = [&]() -> Status {
         if (added.excellon) {
             // Refused where its readers would misread it; the set then stays old.
-            auto drl = ExcellonFile(board.value(), plan, paths.PcbPath);
+            auto drl = excellonFile(board.value(), plan, paths.PcbPath);
             if (!drl)
                 return drl.error();
             if (Status written = addOutput("drl", drl.value()); !written)
                 return written;
         }
         if (added.report) {
-            if (Status written = addOutput("drr", DrillReportText(board.value(), plan)); !written)
+            if (Status written = addOutput("drr", drillReportText(board.value(), plan)); !written)
                 return written;
         }
         if (added.map) {
             const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
-            if (Status written = addOutput("svg", DrillMapSvg(board.value(), plan, map)); !written)
+            if (Status written = addOutput("svg", drillMapSvg(board.value(), plan, map)); !written)
                 return written;
         }
         return {};
     };
-    if (Status finished = SortAndFinish(outputs, paths, list, addAll); !finished)
+    if (Status finished = sortAndFinish(outputs, paths, list, addAll); !finished)
         return fail(finished.error());
-    done.warnings = DrillWarnings(plan);
+    done.warnings = drillWarnings(plan);
     done.findings = plan.findings;
     done.unsizedHoles = plan.unsized.size();
     done.sortedTravelInch = plan.sortedTravelInch;
@@ -129,12 +132,12 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
 
 } // namespace
 
-Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+Result<ConversionWithOutputs> convertBoardWithOutputs(FileTable &files, std::string_view directory,
                                                       std::string_view fileName,
                                                       const AddedOutputs &added) {
     if (Status name = checkBoardFileName(directory, fileName); !name)
         return name.error();
-    const DrillPaths paths = DeriveDrillPaths(directory, fileName);
+    const DrillPaths paths = deriveDrillPaths(directory, fileName);
     // The engine's edge: no memory, no thread, are errors like any other.
     return guardFailures(files, paths.PcbPath,
                          [&] { return convertWithOutputs(files, paths, fileName, added); });

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/result.h"
-#include "conversion/drillconversion.h"
-#include "conversion/drillholes.h"
-#include "conversion/filetable.h"
+#include "drillfiles/drillconversion.h"
+#include "board/drillholes.h"
+#include "files/filetable.h"
 
 #include <functional>
 #include <string>
@@ -26,7 +26,7 @@ struct AddedOutputs {
 };
 
 // The board's name with the given three-letter extension in place of its own.
-std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension);
+std::string addedOutputPath(const DrillPaths &paths, std::string_view extension);
 
 struct ConversionWithOutputs {
     DrillConversion conversion;
@@ -40,8 +40,8 @@ struct ConversionWithOutputs {
 
 // The conversion, and the added outputs asked for, all replaced as one set:
 // either every one of them is in place, or every existing file stays as it
-// was. Without added outputs it is exactly ConvertBoard.
-Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+// was. Without added outputs it is exactly convertBoard.
+Result<ConversionWithOutputs> convertBoardWithOutputs(FileTable &files, std::string_view directory,
                                                       std::string_view fileName,
                                                       const AddedOutputs &added);
 

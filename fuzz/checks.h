@@ -10,11 +10,11 @@
 // shares no code with them.
 
 #include "base/nativepath.h"
-#include "conversion/boardholes.h"
-#include "conversion/drillconversion.h"
-#include "conversion/filetable.h"
-#include "conversion/itemreader.h"
-#include "conversion/itemvalue.h"
+#include "board/boardholes.h"
+#include "drillfiles/drillconversion.h"
+#include "files/filetable.h"
+#include "files/itemreader.h"
+#include "files/itemvalue.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -425,7 +425,7 @@ inline std::string checkConversion(std::string_view bytes, const std::filesystem
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
     const std::string directory = fromFsPath(dir);
-    const DrillPaths paths = DeriveDrillPaths(directory, "board.pcb");
+    const DrillPaths paths = deriveDrillPaths(directory, "board.pcb");
     if (!writeFile(toFsPath(paths.PcbPath), bytes))
         return "cannot write " + paths.PcbPath;
     const std::string old = "old content\r\n";
@@ -437,7 +437,7 @@ inline std::string checkConversion(std::string_view bytes, const std::filesystem
     }
 
     FileTable files;
-    const auto converted = ConvertBoard(files, directory, "board.pcb");
+    const auto converted = convertBoard(files, directory, "board.pcb");
     const ModelConversion expected = modelConversion(bytes);
     if (files.openCount() != 0)
         return std::to_string(files.openCount()) + " files left open";
@@ -447,7 +447,7 @@ inline std::string checkConversion(std::string_view bytes, const std::filesystem
                    : "failed on a board that should convert: " + converted.error().message;
     // The added outputs' own reading finds exactly the points of the point
     // file, and refuses what the conversion refuses.
-    const auto holes = ReadBoardDrill(paths.PcbPath);
+    const auto holes = readBoardDrill(paths.PcbPath);
     if (holes.ok() != converted.ok())
         return holes.ok() ? std::string("the drilled holes were read from a refused board")
                           : "the drilled holes were not read: " + holes.error().message;

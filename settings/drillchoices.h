@@ -2,7 +2,7 @@
 
 #include "base/result.h"
 #include "conversion/addedoutputs.h"
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 
 #include <string>
 #include <string_view>

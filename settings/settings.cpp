@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "base/nativepath.h"
-#include "conversion/outputset.h"
+#include "files/outputset.h"
 
 #include <QDir>
 

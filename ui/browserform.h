@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 #include "platform/desktop.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversion/drillholes.h"
-#include "conversion/drillmaplayout.h"
+#include "board/drillholes.h"
+#include "fab/drillmaplayout.h"
 
 #include <QImage>
 #include <QPointF>

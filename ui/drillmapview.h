@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/drillholes.h"
+#include "board/drillholes.h"
 #include "ui/drillmappainter.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "ui/drillmapwindow.h"
 
-#include "conversion/drillmaplayout.h"
-#include "conversion/drillmapsvg.h"
+#include "fab/drillmaplayout.h"
+#include "fab/drillmapsvg.h"
 #include "platform/filesavedialog.h"
 #include "platform/messageboxes.h"
 #include "ui/drillmapview.h"

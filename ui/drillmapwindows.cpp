@@ -1,7 +1,7 @@
 #include "ui/drillmapwindows.h"
 
-#include "conversion/boardholes.h"
-#include "conversion/drillplan.h"
+#include "board/boardholes.h"
+#include "fab/drillplan.h"
 #include "platform/messageboxes.h"
 #include "ui/plaintext.h"
 
@@ -13,15 +13,15 @@
 namespace vesk {
 
 Result<DrillMapSource> LoadDrillMap(const std::string &boardPath) {
-    Result<BoardDrill> board = ReadBoardDrill(boardPath);
+    Result<BoardDrill> board = readBoardDrill(boardPath);
     if (!board)
         return board.error();
-    DrillPlan plan = PlanDrilling(board.value(), DrillOrder::Sorted);
+    DrillPlan plan = planDrilling(board.value(), DrillOrder::Sorted);
     return DrillMapSource{std::move(board).value(), std::move(plan)};
 }
 
 DrillPlan PlanShortestDrilling(const BoardDrill &board) {
-    return PlanDrilling(board, DrillOrder::Shortest);
+    return planDrilling(board, DrillOrder::Shortest);
 }
 
 BoardStamp stampOf(const QString &boardPath) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "conversion/drillholes.h"
+#include "board/drillholes.h"
 #include "ui/drillmapwindow.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "ui/drillwash.h"
 
-#include "conversion/ownoutput.h"
+#include "fab/ownoutput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ QStringList ownDrillOutputsIn(const QString &directory) {
         QDir::Files | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::Name);
     QStringList own;
     for (const QFileInfo &candidate : candidates) {
-        if (IsOwnDrillOutput(QDir::toNativeSeparators(candidate.filePath()).toStdString()))
+        if (isOwnDrillOutput(QDir::toNativeSeparators(candidate.filePath()).toStdString()))
             own.append(QDir::toNativeSeparators(candidate.filePath()));
     }
     return own;

@@ -396,9 +396,9 @@ void Veskform::ConfigurePaths_Click() {
 void Veskform::CreateNCDrillFile_Click() {
     const std::string directory = m_File1->path().toStdString();
     const std::string fileName = m_File1->fileName().toStdString();
-    m_drillPaths = DeriveDrillPaths(directory, fileName);
+    m_drillPaths = deriveDrillPaths(directory, fileName);
     const Result<ConversionWithOutputs> converted =
-        ConvertBoardWithOutputs(m_files, directory, fileName, m_drillMenu->choices());
+        convertBoardWithOutputs(m_files, directory, fileName, m_drillMenu->choices());
     if (!converted) {
         showError(converted.error(), ConversionTitle);
         return;
@@ -423,7 +423,7 @@ void Veskform::showDrillMap() {
         showError(name.error(), ConversionTitle);
         return;
     }
-    m_drillMaps->show(QString::fromStdString(DeriveDrillPaths(directory, fileName).PcbPath));
+    m_drillMaps->show(QString::fromStdString(deriveDrillPaths(directory, fileName).PcbPath));
 }
 
 void Veskform::showError(const Error &error, const QString &title) {

@@ -2,7 +2,7 @@
 
 #include "base/result.h"
 #include "conversion/addedoutputs.h"
-#include "conversion/drillconversion.h"
+#include "drillfiles/drillconversion.h"
 #include "platform/desktop.h"
 #include "settings/settings.h"
 #include "ui/browserform.h"

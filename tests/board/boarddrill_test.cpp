@@ -1,8 +1,8 @@
 #include "board/boarddrill.h"
-#include "conversion/boardholes.h"
-#include "conversion/drillconversion.h"
+#include "board/boardholes.h"
 #include "conversion/fabboard.h"
 #include "conversion/scratchdir.h"
+#include "drillfiles/drillconversion.h"
 #include "testboards.h"
 
 #include <gtest/gtest.h>
@@ -80,13 +80,13 @@ TEST(BoardDrillOfTheModel, IsTheDrillReadingsOnEveryBoard) {
         SCOPED_TRACE(name + " (" + std::to_string(i) + ")");
         const std::string path = dir.write(name, bytes);
         const auto model = readBoardModel(path);
-        const auto drill = ReadBoardDrill(path);
+        const auto drill = readBoardDrill(path);
         ASSERT_EQ(model.ok(), drill.ok()) << (model.ok() ? drill.error() : model.error()).message;
         if (!model.ok()) {
             ++refused;
             EXPECT_EQ(model.error().message, drill.error().message);
             FileTable files;
-            const auto conversion = ConvertBoard(files, dir.str(), name);
+            const auto conversion = convertBoard(files, dir.str(), name);
             ASSERT_FALSE(conversion.ok());
             EXPECT_EQ(model.error().message, conversion.error().message);
             continue;

@@ -1,6 +1,6 @@
 #include "board/boardmodel.h"
-#include "conversion/drillconversion.h"
 #include "conversion/scratchdir.h"
+#include "drillfiles/drillconversion.h"
 #include "modeldump.h"
 #include "testboards.h"
 
@@ -148,7 +148,7 @@ TEST_F(Model, RefusesWhatTheConversionRefuses) {
         EXPECT_EQ(got.error().kind, ErrorKind::BadBoard);
         EXPECT_NE(got.error().message.find(message), std::string::npos) << got.error().message;
         FileTable files;
-        const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
+        const auto conversion = convertBoard(files, dir.str(), "board.pcb");
         ASSERT_FALSE(conversion.ok());
         EXPECT_EQ(got.error().message, conversion.error().message);
     }
@@ -223,7 +223,7 @@ TEST_F(Model, ReadsInOnePieceWhereThePartsCannotStandForIt) {
     const auto refused = read(board);
     ASSERT_FALSE(refused.ok());
     FileTable files;
-    const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
+    const auto conversion = convertBoard(files, dir.str(), "board.pcb");
     ASSERT_FALSE(conversion.ok());
     EXPECT_EQ(refused.error().message,
               "board" + conversion.error().message.substr(dir.file("board.pcb").size()));

@@ -1,4 +1,4 @@
-#include "conversion/itemwriter.h"
+#include "files/itemwriter.h"
 
 #include <gtest/gtest.h>
 

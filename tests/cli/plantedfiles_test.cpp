@@ -5,7 +5,7 @@
 
 #include "runprogram.h"
 
-#include "conversion/outputnames.h"
+#include "files/outputnames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "conversion/addedoutputs.h"
-#include "conversion/ownoutput.h"
+#include "fab/ownoutput.h"
 #include "fabboard.h"
 #include "scratchdir.h"
 
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(AddedOutputsTest, WrittenWithTheThreeFilesWhichStayAsTheyWere) {
     dir.write("fab.pcb", FabBoard);
-    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fab.pcb").ok());
+    ASSERT_TRUE(convertBoard(files, dir.str(), "fab.pcb").ok());
     const std::string txt = readAll(path("fab.txt"));
     const std::string srt = readAll(path("fab.srt"));
     const std::string fin = readAll(path("fab.fin"));
@@ -34,7 +34,7 @@ TEST_F(AddedOutputsTest, WrittenWithTheThreeFilesWhichStayAsTheyWere) {
     AddedOutputs added;
     added.excellon = added.report = true;
     added.order = DrillOrder::Shortest;
-    const auto done = ConvertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
+    const auto done = convertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
     ASSERT_TRUE(done.ok()) << done.error().message;
     EXPECT_EQ(files.openCount(), 0);
     EXPECT_EQ(done.value().conversion.pointCount, 7u);
@@ -47,11 +47,11 @@ TEST_F(AddedOutputsTest, WrittenWithTheThreeFilesWhichStayAsTheyWere) {
     EXPECT_EQ(readAll(path("fab.srt")), srt);
     EXPECT_EQ(readAll(path("fab.fin")), fin);
     EXPECT_TRUE(readAll(path("fab.drl")).starts_with("M48\r\n"));
-    EXPECT_TRUE(IsOwnDrillOutput(path("fab.drl")));
-    EXPECT_TRUE(IsOwnDrillOutput(path("fab.drr")));
+    EXPECT_TRUE(isOwnDrillOutput(path("fab.drl")));
+    EXPECT_TRUE(isOwnDrillOutput(path("fab.drr")));
 
     // Asked for nothing more, exactly the plain conversion.
-    const auto plain = ConvertBoardWithOutputs(files, dir.str(), "fab.pcb", AddedOutputs{});
+    const auto plain = convertBoardWithOutputs(files, dir.str(), "fab.pcb", AddedOutputs{});
     ASSERT_TRUE(plain.ok());
     EXPECT_TRUE(plain.value().addedPaths.empty());
 }
@@ -63,7 +63,7 @@ TEST_F(AddedOutputsTest, AFailureLeavesEveryFileAsItWas) {
     std::filesystem::create_directory(path("fab.drr")); // cannot be replaced
     AddedOutputs added;
     added.excellon = added.report = true;
-    const auto done = ConvertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
+    const auto done = convertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
     ASSERT_FALSE(done.ok());
     EXPECT_NE(done.error().message.find("fab.drr"), std::string::npos) << done.error().message;
     EXPECT_EQ(files.openCount(), 0);
@@ -76,7 +76,7 @@ TEST_F(AddedOutputsTest, AFailureLeavesEveryFileAsItWas) {
 
     // A bad board: nothing written at all, and the conversion's own reason.
     dir.write("bad.pcb", "PCB FILE 4\r\nCV\r\n1 2 3 4\r\n");
-    const auto bad = ConvertBoardWithOutputs(files, dir.str(), "bad.pcb", added);
+    const auto bad = convertBoardWithOutputs(files, dir.str(), "bad.pcb", added);
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().message.find("ends without \"ENDPCB\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path("bad.drl")));
@@ -114,7 +114,7 @@ TEST_F(AddedOutputsTest, ABoardThatChangesBetweenItsReadingsLeavesTheOldSet) {
         AddedOutputs added;
         added.excellon = true;
         added.betweenReadings = change.change;
-        const auto done = ConvertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
+        const auto done = convertBoardWithOutputs(files, dir.str(), "fab.pcb", added);
         ASSERT_FALSE(done.ok()) << change.name;
         EXPECT_NE(done.error().message.find("changed while it was being converted"),
                   std::string::npos)
@@ -129,7 +129,7 @@ TEST_F(AddedOutputsTest, ABoardNamedLikeAnOutputIsRefused) {
     dir.write("odd.drl", FabBoard);
     AddedOutputs added;
     added.excellon = true;
-    const auto done = ConvertBoardWithOutputs(files, dir.str(), "odd.drl", added);
+    const auto done = convertBoardWithOutputs(files, dir.str(), "odd.drl", added);
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(readAll(path("odd.drl")), FabBoard);
     EXPECT_FALSE(std::filesystem::exists(path("odd.txt")));
@@ -139,17 +139,17 @@ TEST_F(AddedOutputsTest, ABoardNamedLikeAnOutputIsRefused) {
 // keeps its own bytes, and they theirs.
 TEST_F(AddedOutputsTest, AnOutputAddedFirstLeavesTheSortedAndFinalFilesTheirOwn) {
     dir.write("fab.pcb", FabBoard);
-    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fab.pcb").ok());
+    ASSERT_TRUE(convertBoard(files, dir.str(), "fab.pcb").ok());
     const std::string srt = readAll(path("fab.srt"));
     const std::string fin = readAll(path("fab.fin"));
-    const DrillPaths paths = DeriveDrillPaths(dir.str(), "fab.pcb");
+    const DrillPaths paths = deriveDrillPaths(dir.str(), "fab.pcb");
     SortedList list;
     DrillOutputs outputs(files);
-    ASSERT_TRUE(ExtractDrillPoints(files, paths, list, outputs).ok());
+    ASSERT_TRUE(extractDrillPoints(files, paths, list, outputs).ok());
     auto extra = outputs.add(path("fab.extra"));
     ASSERT_TRUE(extra.ok()) << extra.error().message;
     extra.value()->writeRaw("extra\r\n");
-    ASSERT_TRUE(SortAndFinish(outputs, paths, list).ok());
+    ASSERT_TRUE(sortAndFinish(outputs, paths, list).ok());
     EXPECT_EQ(readAll(path("fab.extra")), "extra\r\n");
     EXPECT_EQ(readAll(path("fab.srt")), srt);
     EXPECT_EQ(readAll(path("fab.fin")), fin);
@@ -169,8 +169,8 @@ TEST(OwnDrillOutput, OnlyFilesThisToolWrote) {
         {"%\r\nM48\r\n; DRILL file {vesk-drill 1.0.0}\r\n", false},
     };
     for (const auto &[text, own] : cases)
-        EXPECT_EQ(IsOwnDrillOutput(dir.write("a.drl", text)), own) << text;
-    EXPECT_FALSE(IsOwnDrillOutput(dir.file("missing.drl")));
+        EXPECT_EQ(isOwnDrillOutput(dir.write("a.drl", text)), own) << text;
+    EXPECT_FALSE(isOwnDrillOutput(dir.file("missing.drl")));
 }
 
 } // namespace

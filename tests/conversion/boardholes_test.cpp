@@ -1,5 +1,5 @@
-#include "conversion/boardholes.h"
-#include "conversion/drillconversion.h"
+#include "board/boardholes.h"
+#include "drillfiles/drillconversion.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ constexpr std::string_view Board = "PCB FILE 4\r\n"
 class BoardHoles : public ::testing::Test {
 protected:
     Result<BoardDrill> read(std::string_view board) {
-        return ReadBoardDrill(dir.write("board.pcb", board));
+        return readBoardDrill(dir.write("board.pcb", board));
     }
     ScratchDir dir;
 };
@@ -167,17 +167,17 @@ TEST_F(BoardHoles, RefusesWhatTheConversionRefuses) {
     for (const auto &[board, message] : cases) {
         SCOPED_TRACE(board);
         const std::string path = dir.write("board.pcb", board);
-        const auto got = ReadBoardDrill(path);
+        const auto got = readBoardDrill(path);
         ASSERT_FALSE(got.ok());
         EXPECT_EQ(got.error().kind, ErrorKind::BadBoard);
         EXPECT_NE(got.error().message.find(message), std::string::npos) << got.error().message;
         EXPECT_EQ(got.error().message.rfind(path, 0), 0u) << got.error().message;
         FileTable files;
-        const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
+        const auto conversion = convertBoard(files, dir.str(), "board.pcb");
         ASSERT_FALSE(conversion.ok());
         EXPECT_EQ(got.error().message, conversion.error().message);
     }
-    EXPECT_EQ(ReadBoardDrill(dir.file("missing.pcb")).error().kind, ErrorKind::NotFound);
+    EXPECT_EQ(readBoardDrill(dir.file("missing.pcb")).error().kind, ErrorKind::NotFound);
 }
 
 // A board of every form the item rules allow where it matters: records
@@ -244,7 +244,7 @@ TEST_F(BoardHoles, AreExactlyThePointsOfThePointFile) {
         const std::string board = unusualBoard(seed);
         dir.write("board.pcb", board);
         FileTable files;
-        const auto conversion = ConvertBoard(files, dir.str(), "board.pcb");
+        const auto conversion = convertBoard(files, dir.str(), "board.pcb");
         const auto got = read(board);
         ASSERT_EQ(conversion.ok(), got.ok());
         if (!got.ok()) {

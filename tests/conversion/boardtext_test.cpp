@@ -3,12 +3,12 @@
 // name, and never become a line, a command or markup of the file.
 
 #include "base/printabletext.h"
-#include "conversion/boardholes.h"
-#include "conversion/drillmapsvg.h"
-#include "conversion/drillplan.h"
-#include "conversion/drillreport.h"
-#include "conversion/excellon.h"
-#include "conversion/toolname.h"
+#include "board/boardholes.h"
+#include "fab/drillmapsvg.h"
+#include "fab/drillplan.h"
+#include "fab/drillreport.h"
+#include "fab/excellon.h"
+#include "fab/programname.h"
 #include "gerbvrun.h"
 #include "scratchdir.h"
 #include "xmlreader.h"
@@ -86,17 +86,17 @@ struct Outputs {
 
 Outputs outputsOf(const std::string &path) {
     Outputs out;
-    auto read = ReadBoardDrill(path);
+    auto read = readBoardDrill(path);
     EXPECT_TRUE(read.ok()) << read.error().message;
     if (!read.ok())
         return out;
     out.board = std::move(read).value();
-    const DrillPlan plan = PlanDrilling(out.board, DrillOrder::Shortest);
-    auto drl = ExcellonFile(out.board, plan, path);
+    const DrillPlan plan = planDrilling(out.board, DrillOrder::Shortest);
+    auto drl = excellonFile(out.board, plan, path);
     EXPECT_TRUE(drl.ok()) << drl.error().message;
     out.drl = drl.ok() ? drl.value() : std::string();
-    out.drr = DrillReportText(out.board, plan);
-    out.svg = DrillMapSvg(out.board, plan, {.drillingPath = true});
+    out.drr = drillReportText(out.board, plan);
+    out.svg = drillMapSvg(out.board, plan, {.drillingPath = true});
     return out;
 }
 
@@ -180,7 +180,7 @@ TEST_P(BoardText, NamesStayNamesInTheDrillFileTheReportAndTheMap) {
             findings.push_back(marker->children[0]->text);
     }
     std::vector<std::string> expected;
-    for (const DrillFinding &finding : PlanDrilling(out.board, DrillOrder::Sorted).findings)
+    for (const DrillFinding &finding : planDrilling(out.board, DrillOrder::Sorted).findings)
         expected.push_back(finding.text);
     EXPECT_EQ(findings, expected);
     if (const std::string rsvg = findExecutable("rsvg-convert"); !rsvg.empty()) {

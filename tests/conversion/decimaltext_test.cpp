@@ -1,4 +1,4 @@
-#include "conversion/decimaltext.h"
+#include "fab/decimaltext.h"
 
 #include <gtest/gtest.h>
 

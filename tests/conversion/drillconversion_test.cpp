@@ -1,5 +1,5 @@
-#include "conversion/drillconversion.h"
-#include "conversion/writtenform.h"
+#include "drillfiles/drillconversion.h"
+#include "drillfiles/writtenform.h"
 #include "referenceconversion.h"
 #include "scratchdir.h"
 
@@ -28,9 +28,9 @@ class Conversion : public ::testing::Test {
 protected:
     Converted convert(const std::string &board, const std::string &name = "board.pcb") {
         dir.write(name, board);
-        auto result = ConvertBoard(files, dir.str(), name);
+        auto result = convertBoard(files, dir.str(), name);
         EXPECT_EQ(files.openCount(), 0);
-        const auto paths = DeriveDrillPaths(dir.str(), name);
+        const auto paths = deriveDrillPaths(dir.str(), name);
         return {std::move(result), readAll(paths.TxtPath), readAll(paths.SrtPath),
                 readAll(paths.FinPath)};
     }
@@ -106,7 +106,7 @@ TEST_F(Conversion, ABoardThatIsNoRegularFileIsRefusedAtOnce) {
     if (!std::filesystem::is_character_file("/dev/zero"))
         GTEST_SKIP() << "no /dev/zero on this system";
     std::filesystem::create_symlink("/dev/zero", dir.path() / "board.pcb");
-    const auto result = ConvertBoard(files, dir.str(), "board.pcb");
+    const auto result = convertBoard(files, dir.str(), "board.pcb");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, ErrorKind::CannotOpen);
     EXPECT_NE(result.error().message.find("board.pcb: is not a regular file"), std::string::npos)
@@ -118,7 +118,7 @@ TEST_F(Conversion, ABoardWithoutPointsGivesEmptyFiles) {
     const auto c = convert("PCB FILE 4\r\nCP\r\n1 2 0 0 0 0 0 6\r\nx\r\nENDPCB\r\n");
     ASSERT_TRUE(c.result.ok());
     EXPECT_EQ(c.result.value().pointCount, 0u);
-    EXPECT_TRUE(std::filesystem::exists(DeriveDrillPaths(dir.str(), "board.pcb").FinPath));
+    EXPECT_TRUE(std::filesystem::exists(deriveDrillPaths(dir.str(), "board.pcb").FinPath));
     EXPECT_EQ(c.txt + c.srt + c.fin, "");
 }
 
@@ -128,7 +128,7 @@ TEST_F(Conversion, AnUndrilledPadNeedsNoNumbers) {
 }
 
 TEST_F(Conversion, BadBoardsAreErrorsThatNameTheFileAndLine) {
-    const std::string path = DeriveDrillPaths(dir.str(), "board.pcb").PcbPath;
+    const std::string path = deriveDrillPaths(dir.str(), "board.pcb").PcbPath;
     struct Case {
         std::string board;
         std::string expected; // after the path
@@ -176,7 +176,7 @@ TEST_F(Conversion, BadBoardsAreErrorsThatNameTheFileAndLine) {
 }
 
 TEST_F(Conversion, AFailedConversionLeavesEveryDerivedFileAsItWas) {
-    const auto paths = DeriveDrillPaths(dir.str(), "board.pcb");
+    const auto paths = deriveDrillPaths(dir.str(), "board.pcb");
     for (const auto *name : {"board.txt", "board.srt", "board.fin"})
         dir.write(name, std::string("old ") + name);
     for (const char *board : {"PCB FILE 3\r\n", "PCB FILE 4\r\nCV\r\n1 2\r\n",
@@ -205,9 +205,9 @@ TEST_F(Conversion, AFailedConversionLeavesOtherFilesOfTheTableOpen) {
     ASSERT_TRUE(files.OpenForOutput(1, dir.file("other.txt")).ok());
     ASSERT_TRUE(files.WriteItems(1, {TextValue{"kept"}}).ok());
     dir.write("board.pcb", "PCB FILE 4\r\nCV\r\n1 x\r\nENDPCB\r\n");
-    EXPECT_FALSE(ConvertBoard(files, dir.str(), "board.pcb").ok());
+    EXPECT_FALSE(convertBoard(files, dir.str(), "board.pcb").ok());
     dir.write("good.pcb", "PCB FILE 4\r\nCV\r\n1 2\r\nENDPCB\r\n");
-    EXPECT_TRUE(ConvertBoard(files, dir.str(), "good.pcb").ok());
+    EXPECT_TRUE(convertBoard(files, dir.str(), "good.pcb").ok());
     EXPECT_EQ(files.openCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.txt")));
     ASSERT_TRUE(files.CloseFile(1).ok());
@@ -215,7 +215,7 @@ TEST_F(Conversion, AFailedConversionLeavesOtherFilesOfTheTableOpen) {
 }
 
 TEST_F(Conversion, AMissingBoardIsAnErrorAndCreatesNothing) {
-    const auto result = ConvertBoard(files, dir.str(), "absent.pcb");
+    const auto result = convertBoard(files, dir.str(), "absent.pcb");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, ErrorKind::NotFound);
     EXPECT_NE(result.error().message.find("absent.pcb"), std::string::npos);
@@ -226,7 +226,7 @@ TEST_F(Conversion, NamesThatCannotGiveSafeDerivedFilesAreRefused) {
     for (const char *name : {"", "pcb", "board", "board.pcbx", "notes.txt", "x.SRT", "x.fin"}) {
         if (*name != '\0')
             dir.write(name, "PCB FILE 4\r\nENDPCB\r\n");
-        const auto result = ConvertBoard(files, dir.str(), name);
+        const auto result = convertBoard(files, dir.str(), name);
         ASSERT_FALSE(result.ok()) << name;
         EXPECT_EQ(result.error().kind, ErrorKind::BadArgument) << name;
     }
@@ -247,7 +247,7 @@ TEST(DrillPaths, DerivedBesideTheBoardWithLowerCaseExtensions) {
         return s;
     };
     for (const Case &c : cases) {
-        const DrillPaths p = DeriveDrillPaths(native(c.dir), c.name);
+        const DrillPaths p = deriveDrillPaths(native(c.dir), c.name);
         EXPECT_EQ(p.PcbPath, native(c.pcb));
         EXPECT_EQ(p.TxtPath, native(c.txt));
         EXPECT_EQ(p.SrtPath, native(c.srt));
@@ -310,10 +310,10 @@ TEST(SortedList, EveryExtractionStartsEmpty) {
     dir.write("a.pcb", "PCB FILE 4\r\nCV\r\n1 2\r\nCV\r\n3 4\r\nENDPCB\r\n");
     dir.write("b.pcb", "PCB FILE 4\r\nCV\r\n5 6\r\nENDPCB\r\n");
     for (const char *name : {"a.pcb", "b.pcb"}) {
-        const DrillPaths paths = DeriveDrillPaths(dir.str(), name);
+        const DrillPaths paths = deriveDrillPaths(dir.str(), name);
         DrillOutputs outputs(files);
-        ASSERT_TRUE(ExtractDrillPoints(files, paths, list, outputs).ok());
-        ASSERT_TRUE(SortAndFinish(outputs, paths, list).ok());
+        ASSERT_TRUE(extractDrillPoints(files, paths, list, outputs).ok());
+        ASSERT_TRUE(sortAndFinish(outputs, paths, list).ok());
         EXPECT_EQ(list.count(), 0u);
     }
     EXPECT_EQ(readAll(dir.file("b.srt")), "5  6 \r\n");
@@ -397,7 +397,7 @@ void expectSameAsPlain(const ScratchDir &dir, const std::string &board, const st
     dir.write("fast.pcb", board);
     dir.write("plain.pcb", board);
     FileTable files;
-    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fast.pcb").ok()) << what;
+    ASSERT_TRUE(convertBoard(files, dir.str(), "fast.pcb").ok()) << what;
     ASSERT_TRUE(testing::referenceConversion(files, dir.file("plain.pcb"), dir.file("plain.txt"),
                                              dir.file("plain.srt"), dir.file("plain.fin")));
     for (const char *ext : {".txt", ".srt", ".fin"}) {
@@ -449,7 +449,7 @@ TEST(FastPath, LargeBoardsGiveTheSameBytesAsThePlainConversion) {
             lineEnds +=
                 bad[i] == '\n' || (bad[i] == '\r' && (i + 1 == bad.size() || bad[i + 1] != '\n'));
         dir.write("bad.pcb", bad);
-        const auto result = ConvertBoard(files, dir.str(), "bad.pcb");
+        const auto result = convertBoard(files, dir.str(), "bad.pcb");
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.error().message.find(":" + std::to_string(lineEnds - 1) +
                                               ": the y coordinate of the CV record of line " +
@@ -490,7 +490,7 @@ TEST(FastPath, AQuoteOverTheCutsIsReadAsInOnePass) {
         } else {
             dir.write("open.pcb", board);
             FileTable files;
-            const auto result = ConvertBoard(files, dir.str(), "open.pcb");
+            const auto result = convertBoard(files, dir.str(), "open.pcb");
             ASSERT_FALSE(result.ok());
             EXPECT_NE(result.error().message.find("open.pcb:5: the board ends without \"ENDPCB\""),
                       std::string::npos)
@@ -520,7 +520,7 @@ TEST(FastPath, ConvertsFarMoreThan32767Points) {
     board += "ENDPCB\r\n";
     dir.write("big.pcb", board);
     FileTable files;
-    const auto result = ConvertBoard(files, dir.str(), "big.pcb");
+    const auto result = convertBoard(files, dir.str(), "big.pcb");
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value().pointCount, std::size_t(Points));
     const std::string srt = readAll(dir.file("big.srt"));

@@ -1,9 +1,9 @@
+#include "board/boardholes.h"
 #include "conversion/addedoutputs.h"
-#include "conversion/boardholes.h"
-#include "conversion/drillmaplayout.h"
-#include "conversion/drillmapsvg.h"
-#include "conversion/drillplan.h"
-#include "conversion/svgwriter.h"
+#include "fab/drillmaplayout.h"
+#include "fab/drillmapsvg.h"
+#include "fab/drillplan.h"
+#include "fab/svgwriter.h"
 #include "scratchdir.h"
 #include "tests/support/drillmapfixture.h"
 #include "xmlreader.h"
@@ -49,10 +49,10 @@ const XmlElement *withClass(const XmlElement &root, std::string_view name, std::
 
 // The map tests draw the fixture's values; they are what the reader and the
 // planner make of the fixture's board file.
-TEST(DrillMapSvg, TheFixtureIsWhatTheBoardFileReadsAs) {
+TEST(drillMapSvg, TheFixtureIsWhatTheBoardFileReadsAs) {
     testing::ScratchDir dir;
     const Result<BoardDrill> read =
-        ReadBoardDrill(dir.write("fixture.pcb", testing::FixtureBoardText));
+        readBoardDrill(dir.write("fixture.pcb", testing::FixtureBoardText));
     ASSERT_TRUE(read.ok()) << read.error().message;
     const BoardDrill &got = read.value();
     const BoardDrill want = testing::fixtureBoard();
@@ -71,7 +71,7 @@ TEST(DrillMapSvg, TheFixtureIsWhatTheBoardFileReadsAs) {
               std::tie(want.extent.minX, want.extent.minY, want.extent.maxX, want.extent.maxY));
 
     for (const DrillOrder order : {DrillOrder::Sorted, DrillOrder::Shortest}) {
-        const DrillPlan plan = PlanDrilling(got, order);
+        const DrillPlan plan = planDrilling(got, order);
         const DrillPlan wanted = testing::fixturePlan(want, order);
         ASSERT_EQ(plan.tools.size(), wanted.tools.size());
         for (std::size_t t = 0; t < plan.tools.size(); ++t) {
@@ -93,22 +93,22 @@ TEST(DrillMapSvg, TheFixtureIsWhatTheBoardFileReadsAs) {
     }
 }
 
-TEST(DrillMapSvg, ABoardFileBecomesAMapOfItsHoles) {
+TEST(drillMapSvg, ABoardFileBecomesAMapOfItsHoles) {
     testing::ScratchDir dir;
     const Result<BoardDrill> read =
-        ReadBoardDrill(dir.write("fixture.pcb", testing::FixtureBoardText));
+        readBoardDrill(dir.write("fixture.pcb", testing::FixtureBoardText));
     ASSERT_TRUE(read.ok()) << read.error().message;
-    const DrillPlan plan = PlanDrilling(read.value(), DrillOrder::Shortest);
-    const auto root = parse(DrillMapSvg(read.value(), plan, {.drillingPath = true}));
+    const DrillPlan plan = planDrilling(read.value(), DrillOrder::Shortest);
+    const auto root = parse(drillMapSvg(read.value(), plan, {.drillingPath = true}));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->all("circle").size(), 6u + plan.tools.size()); // holes and legend swatches
     EXPECT_EQ(root->all("polyline").size(), 3u);
 }
 
-TEST(DrillMapSvg, EverySizedHoleIsACircleAtItsPlaceWithItsRadiusInItsToolsColour) {
+TEST(drillMapSvg, EverySizedHoleIsACircleAtItsPlaceWithItsRadiusInItsToolsColour) {
     const BoardDrill board = testing::fixtureBoard();
     const DrillPlan plan = testing::fixturePlan(board);
-    const auto root = parse(DrillMapSvg(board, plan));
+    const auto root = parse(drillMapSvg(board, plan));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->name, "svg");
     EXPECT_EQ(root->attribute("xmlns"), "http://www.w3.org/2000/svg");
@@ -142,7 +142,7 @@ TEST(DrillMapSvg, EverySizedHoleIsACircleAtItsPlaceWithItsRadiusInItsToolsColour
 
 // Okabe and Ito's colours in their order, the same in the SVG (hex) and the
 // window (red, green, blue), repeating after the seventh tool.
-TEST(DrillMapSvg, TheToolsTakeThePalettesColoursInOrderAndThenAgain) {
+TEST(drillMapSvg, TheToolsTakeThePalettesColoursInOrderAndThenAgain) {
     const struct {
         std::size_t tool;
         int red, green, blue;
@@ -163,9 +163,9 @@ TEST(DrillMapSvg, TheToolsTakeThePalettesColoursInOrderAndThenAgain) {
     }
 }
 
-TEST(DrillMapSvg, TheMapShowsTheExtentAndAMarginWithYUp) {
+TEST(drillMapSvg, TheMapShowsTheExtentAndAMarginWithYUp) {
     const BoardDrill board = testing::fixtureBoard();
-    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    const auto root = parse(drillMapSvg(board, testing::fixturePlan(board)));
     ASSERT_TRUE(root);
     const XmlElement *map = withClass(*root, "svg", "map");
     ASSERT_TRUE(map);
@@ -194,9 +194,9 @@ TEST(DrillMapSvg, TheMapShowsTheExtentAndAMarginWithYUp) {
     EXPECT_DOUBLE_EQ(matrix[5] - 800, view[1] + view[3] - margin);
 }
 
-TEST(DrillMapSvg, AnUnsizedHoleIsACrossNeverACircle) {
+TEST(drillMapSvg, AnUnsizedHoleIsACrossNeverACircle) {
     const BoardDrill board = testing::fixtureBoard();
-    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    const auto root = parse(drillMapSvg(board, testing::fixturePlan(board)));
     ASSERT_TRUE(root);
     const XmlElement *cross = withClass(*root, "path", "unsized");
     ASSERT_TRUE(cross);
@@ -211,12 +211,12 @@ TEST(DrillMapSvg, AnUnsizedHoleIsACrossNeverACircle) {
         EXPECT_FALSE(circle->attribute("cx") == "2000" && circle->attribute("cy") == "1200");
 }
 
-TEST(DrillMapSvg, WarningsAreMarkersWithTheirTextAsTitle) {
+TEST(drillMapSvg, WarningsAreMarkersWithTheirTextAsTitle) {
     const BoardDrill board = testing::fixtureBoard();
     DrillPlan plan = testing::fixturePlan(board);
     plan.findings.push_back({FindingKind::DrilledTwice, 1500, 1500,
                              "drilled twice at 1500, 1500 <via & pad \"R\xE9\">"});
-    const auto root = parse(DrillMapSvg(board, plan));
+    const auto root = parse(drillMapSvg(board, plan));
     ASSERT_TRUE(root);
     std::vector<std::string> titles;
     for (const XmlElement *marker : root->all("path"))
@@ -229,9 +229,9 @@ TEST(DrillMapSvg, WarningsAreMarkersWithTheirTextAsTitle) {
                                                 "\"R\xC3\xA9\">"}));
 }
 
-TEST(DrillMapSvg, TheLegendNamesEachToolWithItsDiameterAndCount) {
+TEST(drillMapSvg, TheLegendNamesEachToolWithItsDiameterAndCount) {
     const BoardDrill board = testing::fixtureBoard();
-    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    const auto root = parse(drillMapSvg(board, testing::fixturePlan(board)));
     ASSERT_TRUE(root);
     const XmlElement *legend = withClass(*root, "g", "legend");
     ASSERT_TRUE(legend);
@@ -247,12 +247,12 @@ TEST(DrillMapSvg, TheLegendNamesEachToolWithItsDiameterAndCount) {
     EXPECT_EQ(texts.front(), "fixture.pcb");
 }
 
-TEST(DrillMapSvg, TheDrillingPathIsOneLinePerToolInTheShortestOrder) {
+TEST(drillMapSvg, TheDrillingPathIsOneLinePerToolInTheShortestOrder) {
     const BoardDrill board = testing::fixtureBoard();
     const DrillPlan plan = testing::fixturePlan(board, DrillOrder::Shortest);
-    EXPECT_EQ(parse(DrillMapSvg(board, plan))->all("polyline").size(), 0u);
+    EXPECT_EQ(parse(drillMapSvg(board, plan))->all("polyline").size(), 0u);
 
-    const auto root = parse(DrillMapSvg(board, plan, {.drillingPath = true}));
+    const auto root = parse(drillMapSvg(board, plan, {.drillingPath = true}));
     ASSERT_TRUE(root);
     const auto lines = root->all("polyline");
     ASSERT_EQ(lines.size(), 3u);
@@ -261,11 +261,11 @@ TEST(DrillMapSvg, TheDrillingPathIsOneLinePerToolInTheShortestOrder) {
     EXPECT_EQ(lines[2]->attribute("stroke"), "#009E73");
 }
 
-TEST(DrillMapSvg, ACoordinateTooLargeForANumberIsDrawnWhereItsValueIs) {
+TEST(drillMapSvg, ACoordinateTooLargeForANumberIsDrawnWhereItsValueIs) {
     BoardDrill board = testing::fixtureBoard();
     board.holes[0].x = std::string(400, '9'); // the reader's value for it is 0
     board.holes[0].xMil = 0;
-    const auto root = parse(DrillMapSvg(board, testing::fixturePlan(board)));
+    const auto root = parse(drillMapSvg(board, testing::fixturePlan(board)));
     ASSERT_TRUE(root);
     const auto circles = root->all("circle");
     EXPECT_TRUE(std::any_of(circles.begin(), circles.end(), [](const XmlElement *circle) {
@@ -273,10 +273,10 @@ TEST(DrillMapSvg, ACoordinateTooLargeForANumberIsDrawnWhereItsValueIs) {
     }));
 }
 
-TEST(DrillMapSvg, ABoardWithoutHolesIsStillAMap) {
+TEST(drillMapSvg, ABoardWithoutHolesIsStillAMap) {
     BoardDrill board;
     board.boardName = "empty.pcb";
-    const auto root = parse(DrillMapSvg(board, DrillPlan{}));
+    const auto root = parse(drillMapSvg(board, DrillPlan{}));
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->all("circle").empty());
     const XmlElement *map = withClass(*root, "svg", "map");
@@ -287,13 +287,13 @@ TEST(DrillMapSvg, ABoardWithoutHolesIsStillAMap) {
     EXPECT_GT(view[3], 0);
 }
 
-TEST(DrillMapSvg, WritingReplacesTheFileWholeOrLeavesItAsItWas) {
+TEST(drillMapSvg, WritingReplacesTheFileWholeOrLeavesItAsItWas) {
     testing::ScratchDir dir;
     const BoardDrill board = testing::fixtureBoard();
     const DrillPlan plan = testing::fixturePlan(board);
     const std::string path = dir.write("fixture.svg", "old");
     ASSERT_TRUE(WriteDrillMapSvg(path, board, plan).ok());
-    EXPECT_EQ(testing::readAll(path), DrillMapSvg(board, plan));
+    EXPECT_EQ(testing::readAll(path), drillMapSvg(board, plan));
 
     const std::string missing = dir.file("no-such-dir/fixture.svg");
     const Status failed = WriteDrillMapSvg(missing, board, plan);
@@ -301,28 +301,28 @@ TEST(DrillMapSvg, WritingReplacesTheFileWholeOrLeavesItAsItWas) {
     EXPECT_NE(failed.error().message.find(missing), std::string::npos);
 }
 
-TEST(DrillMapSvg, WrittenWithTheOtherOutputsAsOneSetLeavingTheThreeFilesAlone) {
+TEST(drillMapSvg, WrittenWithTheOtherOutputsAsOneSetLeavingTheThreeFilesAlone) {
     testing::ScratchDir dir;
     FileTable files;
     dir.write("fixture.pcb", testing::FixtureBoardText);
-    ASSERT_TRUE(ConvertBoard(files, dir.str(), "fixture.pcb").ok());
+    ASSERT_TRUE(convertBoard(files, dir.str(), "fixture.pcb").ok());
     std::vector<std::string> three;
     for (const char *name : {"fixture.txt", "fixture.srt", "fixture.fin"})
         three.push_back(testing::readAll(dir.file(name)));
-    const Result<BoardDrill> board = ReadBoardDrill(dir.file("fixture.pcb"));
+    const Result<BoardDrill> board = readBoardDrill(dir.file("fixture.pcb"));
     ASSERT_TRUE(board.ok());
 
     for (const DrillOrder order : {DrillOrder::Sorted, DrillOrder::Shortest}) {
         AddedOutputs added;
         added.map = true;
         added.order = order;
-        const auto done = ConvertBoardWithOutputs(files, dir.str(), "fixture.pcb", added);
+        const auto done = convertBoardWithOutputs(files, dir.str(), "fixture.pcb", added);
         ASSERT_TRUE(done.ok()) << done.error().message;
         EXPECT_EQ(done.value().addedPaths, std::vector<std::string>{dir.file("fixture.svg")});
         const bool path = order == DrillOrder::Shortest;
         EXPECT_EQ(
             testing::readAll(dir.file("fixture.svg")),
-            DrillMapSvg(board.value(), PlanDrilling(board.value(), order), {.drillingPath = path}));
+            drillMapSvg(board.value(), planDrilling(board.value(), order), {.drillingPath = path}));
         EXPECT_EQ(parse(testing::readAll(dir.file("fixture.svg")))->all("polyline").empty(), !path);
         std::vector<std::string> after;
         for (const char *name : {"fixture.txt", "fixture.srt", "fixture.fin"})
@@ -337,7 +337,7 @@ TEST(DrillMapSvg, WrittenWithTheOtherOutputsAsOneSetLeavingTheThreeFilesAlone) {
     std::filesystem::create_directory(dir.file("fixture.svg"));
     AddedOutputs added;
     added.map = true;
-    const auto failed = ConvertBoardWithOutputs(files, dir.str(), "fixture.pcb", added);
+    const auto failed = convertBoardWithOutputs(files, dir.str(), "fixture.pcb", added);
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().message.find("fixture.svg"), std::string::npos)
         << failed.error().message;
@@ -346,7 +346,7 @@ TEST(DrillMapSvg, WrittenWithTheOtherOutputsAsOneSetLeavingTheThreeFilesAlone) {
 
     // A board whose own name is the map's is never overwritten by it.
     dir.write("odd.svg", testing::FixtureBoardText);
-    EXPECT_FALSE(ConvertBoardWithOutputs(files, dir.str(), "odd.svg", added).ok());
+    EXPECT_FALSE(convertBoardWithOutputs(files, dir.str(), "odd.svg", added).ok());
     EXPECT_EQ(testing::readAll(dir.file("odd.svg")), testing::FixtureBoardText);
 }
 

@@ -1,5 +1,5 @@
-#include "conversion/drillorder.h"
-#include "conversion/pointtree.h"
+#include "fab/drillorder.h"
+#include "fab/pointtree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "conversion/drillplan.h"
+#include "fab/drillplan.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ BoardDrill board() {
 
 TEST(DrillPlan, ToolsAscendByValueWithHitsInTheFinalFileOrder) {
     const BoardDrill b = board();
-    const DrillPlan plan = PlanDrilling(b, DrillOrder::Sorted);
+    const DrillPlan plan = planDrilling(b, DrillOrder::Sorted);
     ASSERT_EQ(plan.tools.size(), 3u);
     const std::vector<std::string> diameters = {plan.tools[0].diameter, plan.tools[1].diameter,
                                                 plan.tools[2].diameter};
@@ -62,7 +62,7 @@ TEST(DrillPlan, ToolsAscendByValueWithHitsInTheFinalFileOrder) {
 }
 
 TEST(DrillPlan, FindingsNameTheirPlaces) {
-    const DrillPlan plan = PlanDrilling(board(), DrillOrder::Sorted);
+    const DrillPlan plan = planDrilling(board(), DrillOrder::Sorted);
     std::vector<std::pair<FindingKind, std::string>> got;
     for (const DrillFinding &f : plan.findings)
         got.emplace_back(f.kind, f.text);
@@ -90,8 +90,8 @@ TEST(DrillPlan, ShortestOrderIsNeverLongerAndKeepsEveryHoleOnItsTool) {
         b.holes.push_back(hole(std::to_string(x), std::to_string(y), HoleKind::Pad,
                                i % 3 == 0 ? "40" : "28", 62, static_cast<std::size_t>(i)));
     }
-    const DrillPlan sorted = PlanDrilling(b, DrillOrder::Sorted);
-    const DrillPlan shortest = PlanDrilling(b, DrillOrder::Shortest);
+    const DrillPlan sorted = planDrilling(b, DrillOrder::Sorted);
+    const DrillPlan shortest = planDrilling(b, DrillOrder::Shortest);
     EXPECT_GT(shortest.shortestTravelInch, 0);
     EXPECT_LT(shortest.shortestTravelInch, shortest.sortedTravelInch * 0.7);
     EXPECT_DOUBLE_EQ(shortest.sortedTravelInch, sorted.sortedTravelInch);
@@ -103,18 +103,18 @@ TEST(DrillPlan, ShortestOrderIsNeverLongerAndKeepsEveryHoleOnItsTool) {
         std::sort(c.begin(), c.end());
         EXPECT_EQ(a, c);
     }
-    EXPECT_EQ(PlanDrilling(b, DrillOrder::Shortest).tools[1].holes, shortest.tools[1].holes);
+    EXPECT_EQ(planDrilling(b, DrillOrder::Shortest).tools[1].holes, shortest.tools[1].holes);
     // Holes already in the best order stay in it.
     BoardDrill line;
     for (int x = 100; x <= 500; x += 100)
         line.holes.push_back(hole(std::to_string(x), "0", HoleKind::Via, "20", 40, 1));
-    const DrillPlan straight = PlanDrilling(line, DrillOrder::Shortest);
+    const DrillPlan straight = planDrilling(line, DrillOrder::Shortest);
     EXPECT_DOUBLE_EQ(straight.shortestTravelInch, straight.sortedTravelInch);
     EXPECT_EQ(straight.tools[0].holes, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(DrillPlan, ABoardWithoutHolesHasNoTools) {
-    const DrillPlan plan = PlanDrilling(BoardDrill{}, DrillOrder::Shortest);
+    const DrillPlan plan = planDrilling(BoardDrill{}, DrillOrder::Shortest);
     EXPECT_TRUE(plan.tools.empty());
     EXPECT_TRUE(plan.findings.empty());
     EXPECT_EQ(plan.sortedTravelInch, 0);

@@ -1,8 +1,8 @@
-#include "conversion/boardholes.h"
-#include "conversion/drillplan.h"
-#include "conversion/drillreport.h"
-#include "conversion/excellon.h"
-#include "conversion/toolname.h"
+#include "board/boardholes.h"
+#include "fab/drillplan.h"
+#include "fab/drillreport.h"
+#include "fab/excellon.h"
+#include "fab/programname.h"
 #include "fabboard.h"
 #include "scratchdir.h"
 
@@ -33,7 +33,7 @@ std::vector<std::string> crlfLines(const std::string &text) {
 class FabOutputs : public ::testing::Test {
 protected:
     BoardDrill board(std::string_view text = FabBoard) {
-        auto read = ReadBoardDrill(dir.write("fab.pcb", text));
+        auto read = readBoardDrill(dir.write("fab.pcb", text));
         EXPECT_TRUE(read.ok()) << read.error().message;
         return read.ok() ? read.value() : BoardDrill{};
     }
@@ -67,13 +67,13 @@ TEST_F(FabOutputs, ExcellonLineByLine) {
         "X1.55Y0.0",
         "M30",
     };
-    EXPECT_EQ(crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Sorted))), expected);
+    EXPECT_EQ(crlfLines(excellonText(b, planDrilling(b, DrillOrder::Sorted))), expected);
 }
 
 TEST_F(FabOutputs, ExcellonInTheShortestOrderHasTheSameHitsPerTool) {
     const BoardDrill b = board();
-    const auto sorted = crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Sorted)));
-    const auto shortest = crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Shortest)));
+    const auto sorted = crlfLines(excellonText(b, planDrilling(b, DrillOrder::Sorted)));
+    const auto shortest = crlfLines(excellonText(b, planDrilling(b, DrillOrder::Shortest)));
     ASSERT_EQ(shortest.size(), sorted.size());
     EXPECT_EQ(shortest[13], "X0.3Y0.4"); // from 0,0 the nearer via first
     EXPECT_EQ(shortest[14], "X1.25Y1.825");
@@ -99,7 +99,7 @@ TEST_F(FabOutputs, ABoardWithoutHolesHasAnEmptyToolTable) {
                                                "T00",
                                                "; board fab.pcb",
                                                "M30"};
-    EXPECT_EQ(crlfLines(ExcellonText(b, PlanDrilling(b, DrillOrder::Sorted))), expected);
+    EXPECT_EQ(crlfLines(excellonText(b, planDrilling(b, DrillOrder::Sorted))), expected);
 }
 
 TEST_F(FabOutputs, ReportLineByLine) {
@@ -125,11 +125,11 @@ TEST_F(FabOutputs, ReportLineByLine) {
         "likely an unplated mounting hole",
         "line 26: via at (900, -500) has no usable hole size; it is left out of the Excellon file",
     };
-    EXPECT_EQ(crlfLines(DrillReportText(b, PlanDrilling(b, DrillOrder::Shortest))), expected);
+    EXPECT_EQ(crlfLines(drillReportText(b, planDrilling(b, DrillOrder::Shortest))), expected);
     // Without the shortest order the sorted travel, and how to get the other;
     // no findings: none.
     const BoardDrill plain = board("PCB FILE 4\r\nCV\r\n1000 0 40 20\r\nENDPCB\r\n");
-    const auto lines = crlfLines(DrillReportText(plain, PlanDrilling(plain, DrillOrder::Sorted)));
+    const auto lines = crlfLines(drillReportText(plain, planDrilling(plain, DrillOrder::Sorted)));
     const std::vector<std::string> tail(lines.end() - 6, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"", "Travel, sorted order: 1.000 in",
                                               "Travel, shortest order: not computed (convert with "

@@ -1,4 +1,4 @@
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>

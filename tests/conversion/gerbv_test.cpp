@@ -1,9 +1,9 @@
 // The Excellon file as a real reader sees it: gerbv reads it and writes it
 // out again in its own form, and the holes must come back the same.
 
-#include "conversion/boardholes.h"
-#include "conversion/drillplan.h"
-#include "conversion/excellon.h"
+#include "board/boardholes.h"
+#include "fab/drillplan.h"
+#include "fab/excellon.h"
 #include "fabboard.h"
 #include "gerbvrun.h"
 #include "scratchdir.h"
@@ -56,13 +56,13 @@ TEST(GerbvRoundTrip, ReadsEveryHoleBackWithItsSize) {
     ScratchDir dir;
     const std::string boards[] = {std::string(testing::FabBoard), board(1), board(2)};
     for (const std::string &text : boards) {
-        const auto read = ReadBoardDrill(dir.write("board.pcb", text));
+        const auto read = readBoardDrill(dir.write("board.pcb", text));
         ASSERT_TRUE(read.ok()) << read.error().message;
         const std::multiset<Hit> expected = boardHits(read.value());
         ASSERT_FALSE(expected.empty());
         for (const DrillOrder order : {DrillOrder::Sorted, DrillOrder::Shortest}) {
             const std::string drl = dir.write(
-                "board.drl", ExcellonText(read.value(), PlanDrilling(read.value(), order)));
+                "board.drl", excellonText(read.value(), planDrilling(read.value(), order)));
             const auto reading = readWithGerbv(dir, gerbv, drl);
             EXPECT_EQ(reading.errors, "");
             EXPECT_EQ(reading.status, 0) << reading.errors;
@@ -81,10 +81,10 @@ TEST(GerbvRoundTrip, AProgramWithoutToolsIsReadAsAnEmptyDrillFile) {
     for (const std::string_view text :
          {"PCB FILE 4\r\nENDPCB\r\n",
           "PCB FILE 4\r\nCV\r\n10 10\r\nCV\r\n20 20 40 0\r\nENDPCB\r\n"}) {
-        const auto board = ReadBoardDrill(dir.write("Y2K.pcb", text));
+        const auto board = readBoardDrill(dir.write("Y2K.pcb", text));
         ASSERT_TRUE(board.ok()) << board.error().message;
         const auto drl =
-            ExcellonFile(board.value(), PlanDrilling(board.value(), DrillOrder::Sorted), "Y2K.pcb");
+            excellonFile(board.value(), planDrilling(board.value(), DrillOrder::Sorted), "Y2K.pcb");
         ASSERT_TRUE(drl.ok()) << drl.error().message;
         const auto reading = readWithGerbv(dir, gerbv, dir.write("Y2K.drl", drl.value()));
         EXPECT_EQ(reading.errors, "") << text;
@@ -158,22 +158,22 @@ TEST(GerbvRoundTrip, WhatTheReaderCannotTakeIsRefusedNamingTheBoardAndLine) {
     };
     for (const auto &c : cases) {
         const std::string path = dir.write("limits.pcb", c.board);
-        const auto board = ReadBoardDrill(path);
+        const auto board = readBoardDrill(path);
         ASSERT_TRUE(board.ok()) << board.error().message;
-        const DrillPlan plan = PlanDrilling(board.value(), DrillOrder::Sorted);
-        const auto drl = ExcellonFile(board.value(), plan, path);
+        const DrillPlan plan = planDrilling(board.value(), DrillOrder::Sorted);
+        const auto drl = excellonFile(board.value(), plan, path);
         if (!c.refusal.empty()) {
             ASSERT_FALSE(drl.ok()) << c.refusal;
             EXPECT_EQ(drl.error().kind, ErrorKind::BadBoard);
             EXPECT_EQ(drl.error().message, path + c.refusal);
         } else {
             ASSERT_TRUE(drl.ok()) << drl.error().message;
-            EXPECT_EQ(drl.value(), ExcellonText(board.value(), plan));
+            EXPECT_EQ(drl.value(), excellonText(board.value(), plan));
         }
         if (gerbv.empty())
             continue;
         // What gerbv makes of the text written all the same.
-        const std::string written = dir.write("limits.drl", ExcellonText(board.value(), plan));
+        const std::string written = dir.write("limits.drl", excellonText(board.value(), plan));
         const auto drawn = readWithGerbv(dir, gerbv, written, "svg");
         if (c.misread) {
             EXPECT_NE(drawn.errors, "") << c.refusal;

@@ -3,7 +3,7 @@
 // gerbv, the reader the tests read the Excellon files back with: it reads a
 // file and writes it out again in its own drill form, or draws it as SVG.
 
-#include "conversion/drillholes.h"
+#include "board/drillholes.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>

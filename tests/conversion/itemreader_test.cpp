@@ -1,5 +1,5 @@
-#include "conversion/filetable.h"
-#include "conversion/itemreader.h"
+#include "files/filetable.h"
+#include "files/itemreader.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "conversion/itemvalue.h"
+#include "files/itemvalue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The outputs of a conversion as one set: replaced all or none, settled
 // after a kill between two renames, locked against a second conversion.
 
-#include "conversion/outputset.h"
+#include "files/outputset.h"
 
-#include "conversion/itemwriter.h"
+#include "files/itemwriter.h"
 #include "scratchdir.h"
 
 #include <gtest/gtest.h>

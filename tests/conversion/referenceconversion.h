@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
-#include "conversion/bytebuffer.h"
-#include "conversion/sortedlist.h"
+#include "drillfiles/sortedlist.h"
+#include "files/bytebuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "conversion/threadcount.h"
-#include "platform/system/narrowedcpus.h"
-#include "platform/system/usablecpus.h"
+#include "files/threadcount.h"
+#include "system/narrowedcpus.h"
+#include "system/usablecpus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Work shared out to threads: every job runs once, and what a job throws
 // reaches the caller instead of ending the program.
 
-#include "conversion/workerthreads.h"
+#include "files/workerthreads.h"
 
 #include <gtest/gtest.h>
 

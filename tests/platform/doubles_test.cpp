@@ -1,4 +1,4 @@
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 #include "recordinglauncher.h"
 #include "recordingprogramend.h"
 #include "scriptedfiledeleter.h"

@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
 #include "base/nativepath.h"
-#include "conversion/outputnames.h"
+#include "files/outputnames.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,9 +2,9 @@
 // was replaced while it was taken is taken again on the file the name now
 // holds, and a lock the system refuses says why.
 
-#include "conversion/outputset.h"
-#include "platform/system/filelock.h"
+#include "files/outputset.h"
 #include "recordingseam.h"
+#include "system/filelock.h"
 #include "tests/conversion/scratchdir.h"
 
 #include <gtest/gtest.h>

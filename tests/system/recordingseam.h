@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/system/systemseam.h"
+#include "system/systemseam.h"
 
 #include <cstddef>
 #include <filesystem>

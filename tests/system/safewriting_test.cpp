@@ -4,10 +4,10 @@
 // whole set after a power cut at any moment, no ending signal cuts the
 // renames, and a flush that fails is never taken for done.
 
-#include "conversion/drillconversion.h"
-#include "conversion/itemwriter.h"
-#include "conversion/outputnames.h"
-#include "conversion/outputset.h"
+#include "drillfiles/drillconversion.h"
+#include "files/itemwriter.h"
+#include "files/outputnames.h"
+#include "files/outputset.h"
 #include "recordingseam.h"
 #include "tests/conversion/scratchdir.h"
 
@@ -225,7 +225,7 @@ TEST_P(AFailedFlush, FailsTheConversionAndLeavesOneWholeSet) {
         if (row.oldFiles) {
             dir.write("board.pcb", OldBoard);
             FileTable files;
-            ASSERT_TRUE(ConvertBoard(files, dir.str(), "board.pcb").ok());
+            ASSERT_TRUE(convertBoard(files, dir.str(), "board.pcb").ok());
         }
         dir.write("board.pcb", NewBoard);
     };
@@ -235,11 +235,11 @@ TEST_P(AFailedFlush, FailsTheConversionAndLeavesOneWholeSet) {
     {
         ScratchDir dir;
         prepare(dir);
-        const DrillPaths paths = DeriveDrillPaths(dir.str(), "board.pcb");
+        const DrillPaths paths = deriveDrillPaths(dir.str(), "board.pcb");
         before = outputsOf(paths);
         RecordingSeam counting;
         FileTable files;
-        ASSERT_TRUE(ConvertBoard(files, dir.str(), "board.pcb").ok());
+        ASSERT_TRUE(convertBoard(files, dir.str(), "board.pcb").ok());
         after = outputsOf(paths);
         flushes = counting.flushCount();
     }
@@ -249,12 +249,12 @@ TEST_P(AFailedFlush, FailsTheConversionAndLeavesOneWholeSet) {
     for (std::size_t failed = 0; failed < flushes; ++failed) {
         ScratchDir dir;
         prepare(dir);
-        const DrillPaths paths = DeriveDrillPaths(dir.str(), "board.pcb");
+        const DrillPaths paths = deriveDrillPaths(dir.str(), "board.pcb");
         FileTable files;
         RecordingSeam seam;
         seam.failFlush = failed;
         seam.failCode = row.code;
-        const auto converted = ConvertBoard(files, dir.str(), "board.pcb");
+        const auto converted = convertBoard(files, dir.str(), "board.pcb");
         ASSERT_FALSE(converted.ok()) << "flush " << failed << " failed unnoticed";
         const std::string &message = converted.error().message;
         EXPECT_EQ(message.rfind(dir.str(), 0), 0u) << message;

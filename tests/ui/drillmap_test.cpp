@@ -1,5 +1,5 @@
-#include "conversion/drillmaplayout.h"
-#include "conversion/drillmapsvg.h"
+#include "fab/drillmaplayout.h"
+#include "fab/drillmapsvg.h"
 #include "recordingmessageboxes.h"
 #include "scriptedfilesavedialog.h"
 #include "tests/support/drillmapfixture.h"
@@ -267,7 +267,7 @@ TEST_F(DrillMap, ExportsTheSvgOfTheEngineAndAPngAtTheChosenResolution) {
     EXPECT_EQ(saveDialog.asked[0].filter, "SVG (*.svg)");
     QFile svg(saveDialog.answer);
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-    EXPECT_EQ(svg.readAll().toStdString(), DrillMapSvg(board, plan));
+    EXPECT_EQ(svg.readAll().toStdString(), drillMapSvg(board, plan));
 
     saveDialog.answer = dir.filePath("map.png");
     window->pngResolution()->setValue(100);

@@ -1,6 +1,6 @@
 // The SVG map as a real renderer draws it: Debian's rsvg-convert.
-#include "conversion/drillmaplayout.h"
-#include "conversion/drillmapsvg.h"
+#include "fab/drillmaplayout.h"
+#include "fab/drillmapsvg.h"
 #include "tests/support/drillmapfixture.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/filetable.h"
+#include "files/filetable.h"
 #include "recordinglauncher.h"
 #include "recordingmessageboxes.h"
 #include "recordingprogramend.h"
