@@ -9,6 +9,11 @@
 #include "platform/system/commandline.h"
 #include "platform/system/endingsignals.h"
 
+#include "board/boarddrill.h"
+#include "conversion/drillmapsvg.h"
+#include "conversion/drillreport.h"
+#include "fab/fabpackage.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +26,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: vesk-drill BOARD... [--excellon] [--report] [--map] [--order=sorted|shortest]\n"
+    "                 [--fab] [--fab-drill=apart|merged] [--netlist]\n"
     "Converts each \"PCB FILE 4\" board into an NC drill file. Beside BOARD it\n"
     "writes the point file (.txt), the sorted file (.srt) and the final drill\n"
     "file (.fin), and the outputs the options add; all of them are replaced\n"
@@ -34,6 +40,14 @@ constexpr std::string_view Usage =
     "  --order=ORDER  the order of the holes in BOARD.drl: sorted (as in the\n"
     "                 final file, the default) or shortest (a short path,\n"
     "                 which the map then draws)\n"
+    "  --fab          also write the fab package: BOARD-PTH.drl and, when it has\n"
+    "                 holes, BOARD-NPTH.drl (non-plated: by BOARD.plating's\n"
+    "                 \"npth X Y\" lines, and pads whose copper is not larger\n"
+    "                 than their hole), and BOARD-fab.zip with the drill files,\n"
+    "                 the netlist, the report, the map and a readme\n"
+    "  --fab-drill=merged  the package's holes in one file, BOARD.drl\n"
+    "  --netlist      also write BOARD.ipc, the IPC-D-356A netlist for the bare\n"
+    "                 board's test, its nets checked against the copper\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -93,6 +107,21 @@ int usageError(Output &out, std::string_view message) {
     return 2;
 }
 
+// The fab package and the netlist (defined at the end).
+struct FabRun {
+    bool package = false;
+    bool netlist = false;
+    vesk::FabDrillSplit split = vesk::FabDrillSplit::PlatedApart;
+    // What the last board's run found, for its lines.
+    vesk::FabOutputs last;
+    bool made = false;
+};
+
+vesk::AddedOutputs fabAdded(const FabRun &fab, const vesk::AddedOutputs &added);
+bool parseFabOption(std::string_view arg, FabRun &fab, std::string &error);
+vesk::FurtherOutputMaker fabMaker(FabRun &fab, const vesk::AddedOutputs &added);
+void reportFab(Output &out, const FabRun &fab);
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -100,6 +129,8 @@ int main(int argc, char **argv) {
     Output out(stdout);
     std::vector<std::string> boards;
     vesk::AddedOutputs added;
+    FabRun fab;
+    std::string fabError;
     bool optionsEnded = false;
     for (const std::string &argument : vesk::commandLineArguments(argc, argv)) {
         const std::string_view arg = argument;
@@ -126,6 +157,9 @@ int main(int argc, char **argv) {
             else
                 return usageError(out, "--order takes sorted or shortest, not '" +
                                            std::string(order) + "'");
+        } else if (!optionsEnded && parseFabOption(arg, fab, fabError)) {
+            if (!fabError.empty())
+                return usageError(out, fabError);
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return usageError(out, "unknown option '" + std::string(arg) + "'");
         } else {
@@ -143,8 +177,11 @@ int main(int argc, char **argv) {
         const std::string directory = parent.empty() ? std::string(".") : parent;
         const std::string name = vesk::fromFsPath(path.filename());
         // Whatever the engine reports by exception is an error like any other.
+        const vesk::FurtherOutputMaker further = fabMaker(fab, added);
         const auto converted = vesk::guardFailures(files, board, [&] {
-            return vesk::ConvertBoardWithOutputs(files, directory, name, added);
+            return further ? vesk::ConvertBoardWithOutputs(files, directory, name,
+                                                           fabAdded(fab, added), further)
+                           : vesk::ConvertBoardWithOutputs(files, directory, name, added);
         });
         if (!converted) {
             reportError(out, converted.error().message);
@@ -152,6 +189,7 @@ int main(int argc, char **argv) {
             continue;
         }
         const auto &done = converted.value().conversion;
+        reportFab(out, fab);
         // Hidden files the set left alone: already printable, each naming its file.
         for (const std::string &warning : done.warnings)
             reportError(out, "warning: " + warning);
@@ -175,3 +213,119 @@ int main(int argc, char **argv) {
     }
     return finish(out, status);
 }
+
+// The fab package and the netlist: options, and the outputs made from the
+// board model of the same reading.
+namespace {
+
+bool parseFabOption(std::string_view arg, FabRun &fab, std::string &error) {
+    if (arg == "--fab") {
+        fab.package = true;
+    } else if (arg == "--netlist") {
+        fab.netlist = true;
+    } else if (arg.starts_with("--fab-drill=")) {
+        const std::string_view split = arg.substr(12);
+        if (split == "merged")
+            fab.split = vesk::FabDrillSplit::Merged;
+        else if (split == "apart")
+            fab.split = vesk::FabDrillSplit::PlatedApart;
+        else
+            error = "--fab-drill takes apart or merged, not '" + std::string(split) + "'";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// With the merged drill file the package writes BOARD.drl itself.
+vesk::AddedOutputs fabAdded(const FabRun &fab, const vesk::AddedOutputs &added) {
+    vesk::AddedOutputs out = added;
+    if (fab.package && fab.split == vesk::FabDrillSplit::Merged)
+        out.excellon = false;
+    return out;
+}
+
+vesk::Result<std::string> wholeFile(const std::string &path) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return vesk::Error{vesk::ErrorKind::CannotOpen, path + ": cannot be read"};
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return vesk::Error{vesk::ErrorKind::CannotOpen, path + ": cannot be read"};
+    return bytes;
+}
+
+vesk::FurtherOutputMaker fabMaker(FabRun &fab, const vesk::AddedOutputs &added) {
+    fab.made = false;
+    if (!fab.package && !fab.netlist)
+        return {};
+    return [&fab, order = added.order](
+               const vesk::DrillPaths &paths, const vesk::BoardDrill &drill,
+               const vesk::DrillPlan &plan) -> vesk::Result<vesk::FurtherOutputs> {
+        auto model = vesk::readBoardModel(paths.PcbPath);
+        if (!model)
+            return model.error();
+        // The model must be of the bytes the holes were read from.
+        const vesk::BoardDrill derived = vesk::deriveBoardDrill(model.value());
+        bool same = derived.holes.size() == drill.holes.size();
+        for (std::size_t i = 0; same && i < drill.holes.size(); ++i)
+            same = derived.holes[i].x == drill.holes[i].x && derived.holes[i].y == drill.holes[i].y;
+        if (!same)
+            return vesk::Error{vesk::ErrorKind::BadBoard,
+                               paths.PcbPath + ": changed while it was being converted; every "
+                                               "file is kept as it was: convert it again"};
+        vesk::FabOptions options;
+        options.package = fab.package;
+        options.netlist = fab.netlist;
+        options.split = fab.split;
+        options.order = order;
+        options.platingPath = vesk::platingPathFor(paths.PcbPath);
+        auto plating = vesk::readPlatingFile(options.platingPath);
+        if (!plating)
+            return plating.error();
+        options.platingText = std::move(plating).value();
+        if (fab.package) {
+            auto bytes = wholeFile(paths.PcbPath);
+            if (!bytes)
+                return bytes.error();
+            options.boardBytes = std::move(bytes).value();
+        }
+        const std::string stem = paths.TxtPath.substr(0, paths.TxtPath.size() - 4);
+        const std::string stemName = vesk::fromFsPath(vesk::toFsPath(stem).filename());
+        const std::string report = vesk::DrillReportText(drill, plan);
+        const std::string map = vesk::DrillMapSvg(drill, plan, {});
+        auto made = vesk::makeFabOutputs(model.value(), drill, options, stemName, report, map);
+        if (!made)
+            return made.error();
+        fab.last = std::move(made).value();
+        fab.made = true;
+        vesk::FurtherOutputs further;
+        for (const vesk::ZipEntry &file : fab.last.files)
+            further.files.emplace_back(file.name, file.bytes);
+        further.reportSections = fab.last.reportSections;
+        return further;
+    };
+}
+
+// The package's findings, as warnings; then its counts.
+void reportFab(Output &out, const FabRun &fab) {
+    if (!fab.made)
+        return;
+    for (const std::string &warning : fab.last.warnings)
+        reportError(out, "warning: " + warning);
+    out.line("fab: " + std::to_string(fab.last.plated) + " plated and " +
+             std::to_string(fab.last.nonPlated) + " non-plated holes; outline from " +
+             fab.last.outlineSource + "; " + std::to_string(fab.last.nets) + " nets of " +
+             std::to_string(fab.last.pins) + " pins from " +
+             (fab.last.netsFromNetdef ? "NETDEF" : "the copper") +
+             (fab.last.netsFromNetdef ? ", " + std::to_string(fab.last.opens) + " opens, " +
+                                            std::to_string(fab.last.shorts) + " shorts"
+                                      : std::string()));
+}
+
+} // namespace

@@ -34,11 +34,17 @@ std::string AddedOutputPath(const DrillPaths &paths, std::string_view extension)
 
 namespace {
 
+Status addFurtherOutputs(const DrillPaths &paths, std::string_view fileName,
+                         const FurtherOutputs &further, DrillOutputs &outputs,
+                         ConversionWithOutputs &done);
+
 // The one pipeline: the three files, and on the same reading of the board
 // whatever else is asked for, all replaced as one set.
 Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPaths &paths,
                                                  std::string_view fileName,
-                                                 const AddedOutputs &added) {
+                                                 const AddedOutputs &added,
+                                                 const FurtherOutputMaker *further = nullptr) {
+    const bool anyAdded = added.any() || further != nullptr;
     ConversionWithOutputs done;
     DrillConversion &conversion = done.conversion;
     conversion.paths = paths;
@@ -53,7 +59,7 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     // Both readings must be of the same bytes: a board saved or checked out
     // meanwhile would give outputs of two boards.
     const Result<FileIdentity> identityBefore =
-        added.any() ? fileIdentity(toFsPath(paths.PcbPath)) : Result<FileIdentity>(FileIdentity{});
+        anyAdded ? fileIdentity(toFsPath(paths.PcbPath)) : Result<FileIdentity>(FileIdentity{});
     SortedList list;
     DrillOutputs outputs(files);
     auto extracted = ExtractDrillPoints(files, paths, list, outputs);
@@ -61,7 +67,7 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         return extracted.error();
     conversion.pointCount = extracted.value();
     conversion.warnings = outputs.warnings();
-    if (!added.any()) {
+    if (!anyAdded) {
         if (Status finished = SortAndFinish(outputs, paths, list); !finished)
             return finished.error();
         return done;
@@ -100,6 +106,13 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         return {};
     };
     const auto addAll = [&]() -> Status {
+        FurtherOutputs furtherOutputs;
+        if (further != nullptr) {
+            auto made = (*further)(paths, board.value(), plan);
+            if (!made)
+                return made.error();
+            furtherOutputs = std::move(made).value();
+        }
         if (added.excellon) {
             // Refused where its readers would misread it; the set then stays old.
             auto drl = ExcellonFile(board.value(), plan, paths.PcbPath);
@@ -109,7 +122,9 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                 return written;
         }
         if (added.report) {
-            if (Status written = addOutput("drr", DrillReportText(board.value(), plan)); !written)
+            if (Status written = addOutput("drr", DrillReportText(board.value(), plan) +
+                                                      furtherOutputs.reportSections);
+                !written)
                 return written;
         }
         if (added.map) {
@@ -117,6 +132,9 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
             if (Status written = addOutput("svg", DrillMapSvg(board.value(), plan, map)); !written)
                 return written;
         }
+        if (Status written = addFurtherOutputs(paths, fileName, furtherOutputs, outputs, done);
+            !written)
+            return written;
         return {};
     };
     if (Status finished = SortAndFinish(outputs, paths, list, addAll); !finished)
@@ -140,6 +158,50 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
     // The engine's edge: no memory, no thread, are errors like any other.
     return guardFailures(files, paths.PcbPath,
                          [&] { return convertWithOutputs(files, paths, fileName, added); });
+}
+
+} // namespace vesk
+
+// The outputs the layers above make from the same board, into the same set.
+namespace vesk {
+
+namespace {
+
+Status addFurtherOutputs(const DrillPaths &paths, std::string_view fileName,
+                         const FurtherOutputs &further, DrillOutputs &outputs,
+                         ConversionWithOutputs &done) {
+    const std::string directory = paths.PcbPath.substr(0, paths.PcbPath.size() - fileName.size());
+    for (const auto &[name, bytes] : further.files) {
+        if (name.size() == fileName.size() &&
+            std::equal(name.begin(), name.end(), fileName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return Error{ErrorKind::BadArgument,
+                         paths.PcbPath + ": has the name of an added output; writing it "
+                                         "would overwrite the board itself"};
+        const std::string path = directory + name;
+        auto output = outputs.add(path);
+        if (!output)
+            return output.error();
+        output.value()->writeRaw(bytes);
+        done.addedPaths.push_back(path);
+    }
+    return {};
+}
+
+} // namespace
+
+Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+                                                      std::string_view fileName,
+                                                      const AddedOutputs &added,
+                                                      const FurtherOutputMaker &further) {
+    if (Status name = checkBoardFileName(directory, fileName); !name)
+        return name.error();
+    const DrillPaths paths = DeriveDrillPaths(directory, fileName);
+    const FurtherOutputMaker *maker = further ? &further : nullptr;
+    return guardFailures(files, paths.PcbPath,
+                         [&] { return convertWithOutputs(files, paths, fileName, added, maker); });
 }
 
 } // namespace vesk

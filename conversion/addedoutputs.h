@@ -45,4 +45,20 @@ Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::str
                                                       std::string_view fileName,
                                                       const AddedOutputs &added);
 
+// Outputs a layer above makes from the same board (the fab package and the
+// netlist, from the board model): called once the board has been read twice
+// and found the same, with its drilled holes and the plan; its files go into
+// the same set, beside the board under the names given, and reportSections
+// is added to BOARD.drr's end. Its failure leaves every file as it was.
+struct FurtherOutputs {
+    std::vector<std::pair<std::string, std::string>> files; // name beside the board, bytes
+    std::string reportSections;
+};
+using FurtherOutputMaker = std::function<Result<FurtherOutputs>(
+    const DrillPaths &paths, const BoardDrill &board, const DrillPlan &plan)>;
+Result<ConversionWithOutputs> ConvertBoardWithOutputs(FileTable &files, std::string_view directory,
+                                                      std::string_view fileName,
+                                                      const AddedOutputs &added,
+                                                      const FurtherOutputMaker &further);
+
 } // namespace vesk
