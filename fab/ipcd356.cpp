@@ -166,7 +166,7 @@ Result<std::string> ipcD356Text(const IpcInput &input) {
         record += padded(printableAscii(net), 14);
         record += "   ";
         record += padded(printableAscii(f.designator), 6);
-        record += f.pin.empty() ? ' ' : '-';
+        record += f.pin.empty() || f.designator.empty() ? ' ' : '-';
         record += padded(printableAscii(f.pin), 4);
         record += f.via ? 'M' : ' ';
         if (f.drilled)
