@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view Usage =
     "Usage: vesk-drill BOARD... [--excellon] [--report] [--map] [--order=sorted|shortest]\n"
+    "                 [--fab] [--fab-drill=apart|merged] [--netlist]\n"
     "Converts each \"PCB FILE 4\" board into an NC drill file. Beside BOARD it\n"
     "writes the point file (.txt), the sorted file (.srt) and the final drill\n"
     "file (.fin), and the outputs the options add; all of them are replaced\n"
@@ -34,6 +35,14 @@ constexpr std::string_view Usage =
     "  --order=ORDER  the order of the holes in BOARD.drl: sorted (as in the\n"
     "                 final file, the default) or shortest (a short path,\n"
     "                 which the map then draws)\n"
+    "  --fab          also write the fab package: BOARD-PTH.drl and, when it has\n"
+    "                 holes, BOARD-NPTH.drl (non-plated: by BOARD.plating's\n"
+    "                 \"npth X Y\" lines, and pads whose copper is not larger\n"
+    "                 than their hole), and BOARD-fab.zip with the drill files,\n"
+    "                 the netlist, the report, the map and a readme\n"
+    "  --fab-drill=merged  the package's holes in one file, BOARD.drl\n"
+    "  --netlist      also write BOARD.ipc, the IPC-D-356A netlist for the bare\n"
+    "                 board's test, its nets checked against the copper\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -93,6 +102,19 @@ int usageError(Output &out, std::string_view message) {
     return 2;
 }
 
+// The package's findings, as warnings; then its counts.
+void reportFab(Output &out, const vesk::FabOutputs &fab) {
+    for (const std::string &warning : fab.warnings)
+        reportError(out, "warning: " + warning);
+    out.line("fab: " + std::to_string(fab.plated) + " plated and " + std::to_string(fab.nonPlated) +
+             " non-plated holes; outline from " + fab.outlineSource + "; " +
+             std::to_string(fab.nets) + " nets of " + std::to_string(fab.pins) + " pins from " +
+             (fab.netsFromNetdef ? "NETDEF" : "the copper") +
+             (fab.netsFromNetdef ? ", " + std::to_string(fab.opens) + " opens, " +
+                                       std::to_string(fab.shorts) + " shorts"
+                                 : std::string()));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -126,6 +148,19 @@ int main(int argc, char **argv) {
             else
                 return usageError(out, "--order takes sorted or shortest, not '" +
                                            std::string(order) + "'");
+        } else if (!optionsEnded && arg == "--fab") {
+            added.fab = true;
+        } else if (!optionsEnded && arg == "--netlist") {
+            added.netlist = true;
+        } else if (!optionsEnded && arg.starts_with("--fab-drill=")) {
+            const std::string_view split = arg.substr(12);
+            if (split == "merged")
+                added.fabDrill = vesk::FabDrillSplit::Merged;
+            else if (split == "apart")
+                added.fabDrill = vesk::FabDrillSplit::PlatedApart;
+            else
+                return usageError(out, "--fab-drill takes apart or merged, not '" +
+                                           std::string(split) + "'");
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return usageError(out, "unknown option '" + std::string(arg) + "'");
         } else {
@@ -152,6 +187,8 @@ int main(int argc, char **argv) {
             continue;
         }
         const auto &done = converted.value().conversion;
+        if (converted.value().fab)
+            reportFab(out, *converted.value().fab);
         // Hidden files the set left alone: already printable, each naming its file.
         for (const std::string &warning : done.warnings)
             reportError(out, "warning: " + warning);

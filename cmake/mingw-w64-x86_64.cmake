@@ -25,3 +25,6 @@ find_program(VESK_WINE wine)
 if(VESK_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${VESK_WINE})
 endif()
+# The fab package's zip deflates through zlib, linked in whole so that the
+# program needs no zlib1.dll beside it.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -6,6 +6,7 @@
 #include "fab/drillplan.h"
 #include "fab/drillreport.h"
 #include "fab/excellon.h"
+#include "fab/plating.h"
 #include "files/failureguard.h"
 
 #include "base/nativepath.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace vesk {
 
@@ -34,6 +38,64 @@ std::string addedOutputPath(const DrillPaths &paths, std::string_view extension)
 }
 
 namespace {
+
+Result<std::string> wholeFile(const std::string &path) {
+    std::ifstream in(toFsPath(path), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return Error{ErrorKind::CannotOpen, path + ": cannot be read"};
+    return bytes;
+}
+
+// The fab package and the netlist of the board, from its one model.
+Result<FabOutputs> makeFab(const DrillPaths &paths, const BoardModel &model,
+                           const BoardDrill &drill, const DrillPlan &plan,
+                           const AddedOutputs &added) {
+    FabOptions options;
+    options.package = added.fab;
+    options.netlist = added.netlist;
+    options.split = added.fabDrill;
+    options.order = added.order;
+    options.platingPath = platingPathFor(paths.PcbPath);
+    auto plating = readPlatingFile(options.platingPath);
+    if (!plating)
+        return plating.error();
+    options.platingText = std::move(plating).value();
+    if (added.fab) {
+        auto bytes = wholeFile(paths.PcbPath);
+        if (!bytes)
+            return bytes.error();
+        options.boardBytes = std::move(bytes).value();
+    }
+    const std::string stem = paths.TxtPath.substr(0, paths.TxtPath.size() - 4);
+    const std::string stemName = fromFsPath(toFsPath(stem).filename());
+    return makeFabOutputs(model, drill, options, stemName, drillReportText(drill, plan),
+                          drillMapSvg(drill, plan, {}));
+}
+
+// Files named beside the board (never the board itself) into the set.
+Status addBesideBoard(const DrillPaths &paths, std::string_view fileName,
+                      const std::vector<ZipEntry> &files, DrillOutputs &outputs,
+                      ConversionWithOutputs &done) {
+    const std::string directory = paths.PcbPath.substr(0, paths.PcbPath.size() - fileName.size());
+    for (const ZipEntry &file : files) {
+        if (file.name.size() == fileName.size() &&
+            std::equal(file.name.begin(), file.name.end(), fileName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return Error{ErrorKind::BadArgument,
+                         paths.PcbPath + ": has the name of an added output; writing it "
+                                         "would overwrite the board itself"};
+        const std::string path = directory + file.name;
+        auto output = outputs.add(path);
+        if (!output)
+            return output.error();
+        output.value()->writeRaw(file.bytes);
+        done.addedPaths.push_back(path);
+    }
+    return {};
+}
 
 // The one pipeline: the three files, and on the same reading of the board
 // whatever else is asked for, all replaced as one set.
@@ -100,8 +162,20 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         done.addedPaths.push_back(path);
         return {};
     };
+    // The fab package and the netlist, made beside the other outputs from
+    // the same model.
+    std::optional<FabOutputs> fab;
+    if (added.fab || added.netlist) {
+        auto made = makeFab(paths, model.value(), board.value(), plan, added);
+        if (!made)
+            return fail(made.error());
+        fab = std::move(made).value();
+    }
+    // With the merged drill file the package writes BOARD.drl itself.
+    const bool plainExcellon =
+        added.excellon && !(added.fab && added.fabDrill == FabDrillSplit::Merged);
     const auto addAll = [&]() -> Status {
-        if (added.excellon) {
+        if (plainExcellon) {
             // Refused where its readers would misread it; the set then stays old.
             auto drl = excellonFile(board.value(), plan, paths.PcbPath);
             if (!drl)
@@ -110,12 +184,19 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                 return written;
         }
         if (added.report) {
-            if (Status written = addOutput("drr", drillReportText(board.value(), plan)); !written)
+            const std::string sections = fab ? fab->reportSections : std::string();
+            if (Status written = addOutput("drr", drillReportText(board.value(), plan) + sections);
+                !written)
                 return written;
         }
         if (added.map) {
             const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
             if (Status written = addOutput("svg", drillMapSvg(board.value(), plan, map)); !written)
+                return written;
+        }
+        if (fab) {
+            if (Status written = addBesideBoard(paths, fileName, fab->files, outputs, done);
+                !written)
                 return written;
         }
         return {};
@@ -127,6 +208,10 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     done.unsizedHoles = plan.unsized.size();
     done.sortedTravelInch = plan.sortedTravelInch;
     done.shortestTravelInch = plan.shortestTravelInch;
+    if (fab) {
+        fab->files.clear();
+        done.fab = std::move(fab);
+    }
     return done;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/result.h"
-#include "drillfiles/drillconversion.h"
 #include "board/drillholes.h"
+#include "drillfiles/drillconversion.h"
+#include "fab/fabpackage.h"
 #include "files/filetable.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +20,16 @@ struct AddedOutputs {
     bool report = false;   // BOARD.drr
     bool map = false;      // BOARD.svg, with the drilling path in the shortest order
     DrillOrder order = DrillOrder::Sorted;
+    // The fab package: BOARD-PTH.drl, BOARD-NPTH.drl when it has holes (or
+    // one BOARD.drl with fabDrill Merged), and BOARD-fab.zip.
+    bool fab = false;
+    FabDrillSplit fabDrill = FabDrillSplit::PlatedApart;
+    bool netlist = false; // BOARD.ipc, IPC-D-356A
     // For tests: called between the two readings of the board, where a board
     // replaced or rewritten must be caught.
     std::function<void()> betweenReadings;
 
-    bool any() const { return excellon || report || map; }
+    bool any() const { return excellon || report || map || fab || netlist; }
 };
 
 // The board's name with the given three-letter extension in place of its own.
@@ -36,6 +43,8 @@ struct ConversionWithOutputs {
     std::size_t unsizedHoles = 0;        // drilled holes left out of the .drl
     double sortedTravelInch = 0;
     double shortestTravelInch = 0;
+    // What the fab package or the netlist found and counted, when asked for.
+    std::optional<FabOutputs> fab; // its files already written, so empty
 };
 
 // The conversion, and the added outputs asked for, all replaced as one set:

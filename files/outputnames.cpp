@@ -37,10 +37,37 @@ std::optional<std::string_view> middleUnder(std::string_view name, std::string_v
     return name.substr(key.size() + 2, name.size() - key.size() - 2 - ending.size());
 }
 
+// The fab outputs of a board (BOARD-PTH.drl, BOARD-NPTH.drl, BOARD-fab.zip)
+// belong to its set: their stems lose those endings for the key, every one
+// of them, so that a board named so itself (B-fab.pcb) keeps one key too.
+std::u8string_view setStem(std::u8string_view stem) {
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::u8string_view ending : {u8"-pth", u8"-npth", u8"-fab"}) {
+            if (stem.size() <= ending.size())
+                continue;
+            const std::u8string_view tail = stem.substr(stem.size() - ending.size());
+            bool same = true;
+            for (std::size_t i = 0; i < tail.size(); ++i) {
+                const char8_t c = tail[i];
+                const char8_t folded =
+                    (c >= u8'A' && c <= u8'Z') ? char8_t(c + (u8'a' - u8'A')) : c;
+                same = same && folded == ending[i];
+            }
+            if (same) {
+                stem = stem.substr(0, stem.size() - ending.size());
+                cut = true;
+            }
+        }
+    }
+    return stem;
+}
+
 } // namespace
 
 std::string outputSetKey(const std::filesystem::path &target) {
-    const std::u8string stem = target.filename().replace_extension().u8string();
+    const std::u8string whole = target.filename().replace_extension().u8string();
+    const std::u8string_view stem = setStem(whole);
     // FNV-1a: short, stable from run to run, and spread enough for the few
     // boards of one directory.
     std::uint64_t hash = 14695981039346656037ull;

@@ -26,7 +26,8 @@ namespace vesk {
 
 // Sixteen hex digits from the target's name without its extension, letters
 // folded, so that b.txt and B.FIN share one key (the same files where names
-// ignore case).
+// ignore case); the endings -PTH, -NPTH and -fab of the fab outputs are not
+// part of it, so b-PTH.drl and b-fab.zip are of b's set.
 std::string outputSetKey(const std::filesystem::path &target);
 
 std::filesystem::path temporaryNameFor(const std::filesystem::path &target);

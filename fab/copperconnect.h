@@ -1,0 +1,43 @@
+#pragma once
+
+#include "board/boardmodel.h"
+#include "fab/fabgeometry.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace vesk {
+
+// The copper of the board and where it touches: pads, vias, tracks and arcs
+// on a copper layer (1 to 6) or on all of them (13: through-hole pads, and
+// every via). Two items touch where their shapes meet on one layer; an item
+// on layer 13 is on every layer, so it joins the layers. Pads are their
+// rectangle or, when round, their circle or oval; registration targets are
+// no copper. Found through a grid of cells, so the work grows with the
+// board's items, not with their square.
+enum class CopperKind { Pad, Via, Track, Arc };
+
+struct CopperItem {
+    CopperKind kind = CopperKind::Pad;
+    std::size_t index = 0; // into the model's list of that kind
+    int layer = 0;         // 1 to 6, or 13
+    fabgeometry::Point at; // a pad's or via's centre, a track's first end
+};
+
+struct CopperContact {
+    std::size_t first = 0; // items, first < second
+    std::size_t second = 0;
+    fabgeometry::Point at; // about where they meet
+};
+
+struct CopperConnection {
+    std::vector<CopperItem> items;       // pads first, in board order, then vias, tracks, arcs
+    std::vector<std::size_t> padItem;    // for each model pad, its item, or NoItem
+    std::vector<std::size_t> viaItem;    // for each model via
+    std::vector<CopperContact> contacts; // each touching pair once, by (first, second)
+    static constexpr std::size_t NoItem = static_cast<std::size_t>(-1);
+};
+
+CopperConnection connectCopper(const BoardModel &model);
+
+} // namespace vesk
