@@ -7,11 +7,17 @@
 #include "conversion/excellon.h"
 #include "conversion/failureguard.h"
 
+#include "board/boardmodel.h"
+#include "fab/owngerber.h"
+
 #include "base/nativepath.h"
 #include "platform/system/ownfile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace vesk {
 
@@ -49,6 +55,14 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                          paths.PcbPath + ": has the extension of an added output; writing it "
                                          "would overwrite the board itself"};
     }
+    if (added.gerber) {
+        for (const std::string_view extension : GerberExtensions) {
+            if (hasExtension(fileName, extension))
+                return Error{ErrorKind::BadArgument,
+                             paths.PcbPath + ": has the extension of a Gerber layer; writing "
+                                             "the layers would overwrite the board itself"};
+        }
+    }
 
     // Both readings must be of the same bytes: a board saved or checked out
     // meanwhile would give outputs of two boards.
@@ -77,6 +91,15 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     auto board = ReadBoardDrill(paths.PcbPath);
     if (!board)
         return fail(board.error());
+    // The board model, read once for every output made from it, inside the
+    // check that the board stayed the same bytes.
+    std::optional<BoardModel> model;
+    if (added.gerber) {
+        auto read = readBoardModel(paths.PcbPath);
+        if (!read)
+            return fail(read.error());
+        model.emplace(std::move(read).value());
+    }
     const auto identityAfter = fileIdentity(toFsPath(paths.PcbPath));
     if (board.value().holes.size() != conversion.pointCount || !identityBefore || !identityAfter ||
         !(identityBefore.value() == identityAfter.value()))
@@ -99,6 +122,34 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         done.addedPaths.push_back(path);
         return {};
     };
+    // The Gerber layers with content go into the set; a layer file of this
+    // tool's that has none now goes once the set is in place, another
+    // program's file of that name stays.
+    std::vector<std::string> staleLayers;
+    const auto addGerber = [&]() -> Status {
+        auto layers = makeGerberSet(*model, added.gerberOptions);
+        if (!layers)
+            return layers.error();
+        for (const GerberLayerFile &file : layers.value().files) {
+            if (Status written = addOutput(file.extension, file.text); !written)
+                return written;
+        }
+        for (const std::string &extension : layers.value().unwritten) {
+            const std::string path = AddedOutputPath(paths, extension);
+            std::error_code ec;
+            if (!std::filesystem::exists(toFsPath(path), ec))
+                continue;
+            if (isOwnGerberFile(path))
+                staleLayers.push_back(path);
+            else
+                done.gerberWarnings.push_back(path + ": another program's file, kept as it is; "
+                                                     "the board has nothing for that layer");
+        }
+        done.gerberOutline = layers.value().outline;
+        done.gerberWarnings.insert(done.gerberWarnings.begin(), layers.value().warnings.begin(),
+                                   layers.value().warnings.end());
+        return {};
+    };
     const auto addAll = [&]() -> Status {
         if (added.excellon) {
             // Refused where its readers would misread it; the set then stays old.
@@ -117,10 +168,25 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
             if (Status written = addOutput("svg", DrillMapSvg(board.value(), plan, map)); !written)
                 return written;
         }
+        if (added.gerber) {
+            if (Status written = addGerber(); !written)
+                return written;
+        }
         return {};
     };
     if (Status finished = SortAndFinish(outputs, paths, list, addAll); !finished)
         return fail(finished.error());
+    // The set is in place and still claimed: no stale layer stays beside it.
+    for (const std::string &path : staleLayers) {
+        std::error_code ec;
+        if (isOwnGerberFile(path) && std::filesystem::remove(toFsPath(path), ec))
+            done.removedPaths.push_back(path);
+        else if (ec)
+            done.gerberWarnings.push_back(path +
+                                          ": a layer of an earlier run, cannot be "
+                                          "removed: " +
+                                          ec.message());
+    }
     done.warnings = DrillWarnings(plan);
     done.findings = plan.findings;
     done.unsizedHoles = plan.unsized.size();

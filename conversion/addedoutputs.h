@@ -4,6 +4,7 @@
 #include "conversion/drillconversion.h"
 #include "conversion/drillholes.h"
 #include "conversion/filetable.h"
+#include "fab/gerberlayers.h"
 
 #include <functional>
 #include <string>
@@ -18,11 +19,15 @@ struct AddedOutputs {
     bool report = false;   // BOARD.drr
     bool map = false;      // BOARD.svg, with the drilling path in the shortest order
     DrillOrder order = DrillOrder::Sorted;
+    // BOARD.gtl, .gbl, ... .gko: the Gerber layers that have content; a
+    // layer this tool wrote earlier that has none now is removed.
+    bool gerber = false;
+    GerberOptions gerberOptions;
     // For tests: called between the two readings of the board, where a board
     // replaced or rewritten must be caught.
     std::function<void()> betweenReadings;
 
-    bool any() const { return excellon || report || map; }
+    bool any() const { return excellon || report || map || gerber; }
 };
 
 // The board's name with the given three-letter extension in place of its own.
@@ -36,6 +41,12 @@ struct ConversionWithOutputs {
     std::size_t unsizedHoles = 0;        // drilled holes left out of the .drl
     double sortedTravelInch = 0;
     double shortestTravelInch = 0;
+    // The Gerber layers: where the outline came from, what the user should
+    // hear of (records left out, another program's file of a layer's name,
+    // planes), and the stale layers of this tool removed.
+    std::string gerberOutline;
+    std::vector<std::string> gerberWarnings;
+    std::vector<std::string> removedPaths;
 };
 
 // The conversion, and the added outputs asked for, all replaced as one set:
