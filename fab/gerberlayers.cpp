@@ -479,8 +479,6 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
 
     GerberSet set;
     set.outline = outlineSummary(outline);
-    if (outline.source != OutlineSource::OutlineLayer)
-        warnings.note(set.outline);
     LayerFill fill(model, font.value(), options, warnings);
     int innerIndex = 1;
     for (std::size_t i = 0; i < GerberExtensions.size(); ++i) {

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -401,10 +400,6 @@ TEST_F(GerberSet, TheOutlineSaysWhereItCameFromAndNamesItsLooseEnds) {
         if (std::string(c.name) == "extent") {
             EXPECT_NE(profile.find("X250000Y250000D02*\r\nX750500Y250000D01*"), std::string::npos)
                 << profile;
-            const std::vector<std::string> &warnings = written.result.gerberWarnings;
-            EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                                m_dir.file("board.pcb") + ": " + c.outline),
-                      warnings.end());
         }
     }
 }
