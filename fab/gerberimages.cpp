@@ -74,6 +74,10 @@ Result<std::size_t> GerberImage::text(const StrokeFont &font, std::string_view t
     return addText(*m_image, font, text, placement, functionOf(use), origin);
 }
 
+void GerberImage::reserve(std::size_t objects) {
+    m_image->reserve(objects);
+}
+
 bool GerberImage::empty() const {
     return m_image->empty();
 }

@@ -56,6 +56,8 @@ public:
     Result<std::size_t> text(const StrokeFont &font, std::string_view text, Point at, Mil height,
                              Mil lineWidth, int rotation, GerberUse use, std::uint32_t origin);
 
+    // Room for this many objects, so that a large layer grows in one step.
+    void reserve(std::size_t objects);
     bool empty() const;
     // The layer as its file, with these attributes (see gerberwriter.h).
     Result<std::string> fileText(std::string fileFunction, std::string sameCoordinates,

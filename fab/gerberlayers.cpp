@@ -6,6 +6,7 @@
 #include "fab/gerberimages.h"
 #include "fab/strokefont.h"
 
+#include <bit>
 #include <optional>
 #include <utility>
 
@@ -201,15 +202,38 @@ bool isCopper(int layer) {
 struct Survey {
     std::array<bool, GerberExtensions.size()> content{};
     bool drilledCopper = false; // a drilled pad or a via
+    // How many objects each layer gets of what is drawn on it alone, and of
+    // the drilled pads and vias, so that each image is made in one piece.
+    std::array<std::size_t, GerberExtensions.size()> objects{};
+    std::size_t drilledPads = 0;
+    std::size_t vias = 0;
 };
 
-Survey survey(const BoardModel &model, Warnings &warnings) {
+// The draws of a text in the stroke font, as addText makes them.
+std::size_t strokeCount(const StrokeFont &font, std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        const StrokeFont::Glyph *glyph = font.glyph(c);
+        if (!glyph)
+            glyph = font.glyph('?');
+        if (!glyph)
+            continue;
+        for (const auto &stroke : glyph->strokes)
+            count += stroke.size() > 1 ? stroke.size() - 1 : 1;
+    }
+    return count;
+}
+
+Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warnings) {
     Survey found;
+    std::size_t objects = 1; // of the record at hand
     const auto mark = [&](Layer layer) {
         found.content[static_cast<std::size_t>(layer)] = true;
+        found.objects[static_cast<std::size_t>(layer)] += objects;
     };
     const auto markCopper = [&](int layer) {
         found.content[static_cast<std::size_t>(layer - boardlayer::TopCopper)] = true;
+        found.objects[static_cast<std::size_t>(layer - boardlayer::TopCopper)] += objects;
     };
     bool plane = false;
     std::size_t planeLine = 0;
@@ -232,23 +256,30 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
             warnings.add("a pad of shape " + std::string(view.shapeField().text()) +
                              ", which is none of 1 to 6, is flashed round",
                          view.line());
-        if (view.drilled())
+        objects = 1;
+        if (view.drilled()) {
             found.drilledCopper = true;
-        else if (isCopper(pad->layer)) {
+            ++found.drilledPads;
+        } else if (isCopper(pad->layer)) {
             markCopper(pad->layer);
-            if (pad->layer == boardlayer::TopCopper)
+            if (pad->layer == boardlayer::TopCopper) {
                 mark(Layer::TopPaste);
-            if (pad->layer == boardlayer::BottomCopper)
+                found.objects[static_cast<std::size_t>(Layer::TopMask)] += 1;
+            }
+            if (pad->layer == boardlayer::BottomCopper) {
                 mark(Layer::BottomPaste);
+                found.objects[static_cast<std::size_t>(Layer::BottomMask)] += 1;
+            }
         } else if (layerRole(pad->layer) != LayerRole::Plane)
             warnings.add("a pad on layer " + std::string(view.layerField().text()) +
                              ", which is no copper layer, is left out",
                          view.line());
     }
     for (const ViaView view : model.vias()) {
-        if (readVia(view))
+        if (readVia(view)) {
             found.drilledCopper = true;
-        else
+            ++found.vias;
+        } else
             warnings.add("a via without an exact diameter above zero is left out of the copper",
                          view.line());
     }
@@ -272,6 +303,7 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
                          view.line());
             continue;
         }
+        objects = 1;
         drawnOn(view.layer(), view.line(), "a track");
     }
     for (const ArcView view : model.arcs()) {
@@ -281,6 +313,8 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
                          view.line());
             continue;
         }
+        objects = static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(view.quadrants() & arcquadrant::Full)));
         drawnOn(view.layer(), view.line(), "an arc");
     }
     for (const StringView view : model.strings()) {
@@ -290,6 +324,7 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
                          view.line());
             continue;
         }
+        objects = strokeCount(font, text->text);
         if (!text->text.empty())
             drawnOn(text->layer, view.line(), "a string");
     }
@@ -300,6 +335,7 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
                          view.line());
             continue;
         }
+        objects = strokeCount(font, text->text);
         if (!text->text.empty())
             drawnOn(text->layer, view.line(), "a designator");
     }
@@ -314,11 +350,13 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
 class LayerFill {
 public:
     LayerFill(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
-              Warnings &warnings)
-        : m_model(model), m_font(font), m_options(options), m_warnings(warnings) {}
+              const Survey &found, Warnings &warnings)
+        : m_model(model), m_font(font), m_options(options), m_found(found), m_warnings(warnings) {}
 
     GerberImage copper(int layer) {
         GerberImage image;
+        image.reserve(own(static_cast<std::size_t>(layer - boardlayer::TopCopper)) +
+                      m_found.drilledPads + m_found.vias);
         for (const PadView view : m_model.pads()) {
             const std::optional<Pad> pad = readPad(view);
             if (!pad || (!view.drilled() && pad->layer != layer))
@@ -339,6 +377,9 @@ public:
     // via when they are open, grown by the expansion.
     GerberImage mask(int layer) {
         GerberImage image;
+        image.reserve(own(static_cast<std::size_t>(
+                          layer == boardlayer::TopCopper ? Layer::TopMask : Layer::BottomMask)) +
+                      m_found.drilledPads + (m_options.openVias ? m_found.vias : 0));
         const Mil grow = m_options.maskExpansion + m_options.maskExpansion;
         for (const PadView view : m_model.pads()) {
             const std::optional<Pad> pad = readPad(view);
@@ -359,6 +400,8 @@ public:
 
     GerberImage paste(int layer) {
         GerberImage image;
+        image.reserve(own(static_cast<std::size_t>(
+            layer == boardlayer::TopCopper ? Layer::TopPaste : Layer::BottomPaste)));
         for (const PadView view : m_model.pads()) {
             const std::optional<Pad> pad = readPad(view);
             if (pad && !view.drilled() && pad->layer == layer)
@@ -370,6 +413,8 @@ public:
 
     GerberImage legend(int layer) {
         GerberImage image;
+        image.reserve(own(static_cast<std::size_t>(
+            layer == boardlayer::TopSilkscreen ? Layer::TopLegend : Layer::BottomLegend)));
         drawings(image, layer, GerberUse::Plain);
         return image;
     }
@@ -387,6 +432,8 @@ public:
     }
 
 private:
+    std::size_t own(std::size_t layer) const { return m_found.objects[layer]; }
+
     // The tracks, arcs, strings and designators drawn on the layer.
     void drawings(GerberImage &image, int layer, GerberUse use) {
         for (const TrackView view : m_model.tracks()) {
@@ -441,6 +488,7 @@ private:
     const BoardModel &m_model;
     const StrokeFont &m_font;
     const GerberOptions &m_options;
+    const Survey &m_found;
     Warnings &m_warnings;
 };
 
@@ -451,7 +499,7 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
     if (!font)
         return font.error();
     Warnings warnings(model.boardPath());
-    Survey found = survey(model, warnings);
+    Survey found = survey(model, font.value(), warnings);
     std::array<bool, GerberExtensions.size()> &written = found.content;
     const auto at = [](Layer layer) {
         return static_cast<std::size_t>(layer);
@@ -479,7 +527,7 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
 
     GerberSet set;
     set.outline = outlineSummary(outline);
-    LayerFill fill(model, font.value(), options, warnings);
+    LayerFill fill(model, font.value(), options, found, warnings);
     int innerIndex = 1;
     for (std::size_t i = 0; i < GerberExtensions.size(); ++i) {
         if (!written[i]) {

@@ -24,6 +24,15 @@ namespace {
 using testing::readAll;
 using testing::ScratchDir;
 
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+        lines.push_back(text.substr(from, end - from));
+    EXPECT_EQ(from, text.size()) << "a last line without CR LF";
+    return lines;
+}
+
 std::string board(const std::string &records) {
     std::string text = "PCB FILE 4\n" + records + "ENDPCB\n";
     std::string crlf;
@@ -402,6 +411,72 @@ TEST_F(GerberSet, TheOutlineSaysWhereItCameFromAndNamesItsLooseEnds) {
                 << profile;
         }
     }
+}
+
+TEST_F(GerberSet, EachRecordKindGivesItsLinesInTheLayerFile) {
+    const Written written = convert(
+        board(pad("300 300 60 60 1 32 1 13") + pad("500 300 40 20 2 0 1 6", "2") +
+              via("400 400 40 20") + track("300 300 500 300.5 12 6") + arc("400 500 100 5 8 6")));
+    ASSERT_TRUE(written.ok) << written.error;
+    // Drilled pad, surface pad, via and track each with its function; the
+    // arc's first and third quarters as two counter-clockwise draws.
+    const std::vector<std::string> bottom = {
+        "G04 #@! TF.GenerationSoftware,Vesk,vesk-drill,1.0.0*",
+        "G04 #@! TF.SameCoordinates*",
+        "G04 #@! TF.FileFunction,Copper,L2,Bot*",
+        "G04 #@! TF.FilePolarity,Positive*",
+        "G04 #@! TF.Part,Single*",
+        "%FSLAX46Y46*%",
+        "%MOIN*%",
+        "G04 #@! TA.AperFunction,ComponentPad*",
+        "%ADD10C,0.06*%",
+        "G04 #@! TA.AperFunction,SMDPad,CuDef*",
+        "%ADD11R,0.04X0.02*%",
+        "G04 #@! TA.AperFunction,ViaPad*",
+        "%ADD12C,0.04*%",
+        "G04 #@! TA.AperFunction,Conductor*",
+        "%ADD13C,0.008*%",
+        "%ADD14C,0.012*%",
+        "G04 #@! TD.AperFunction*",
+        "G01*",
+        "D10*",
+        "X300000Y300000D03*",
+        "D11*",
+        "X500000Y300000D03*",
+        "D12*",
+        "X400000Y400000D03*",
+        "D14*",
+        "X300000Y300000D02*",
+        "X500000Y300500D01*",
+        "D13*",
+        "X500000Y500000D02*",
+        "G75*",
+        "G03*",
+        "X400000Y600000I-100000J0D01*",
+        "X300000Y500000D02*",
+        "X400000Y400000I100000J0D01*",
+        "M02*",
+    };
+    EXPECT_EQ(linesOf(written.files.at("gbl")), bottom);
+    // The mask: both pads grown by 4 mil a side, the via covered.
+    const std::vector<std::string> mask = {
+        "G04 #@! TF.GenerationSoftware,Vesk,vesk-drill,1.0.0*",
+        "G04 #@! TF.SameCoordinates*",
+        "G04 #@! TF.FileFunction,Soldermask,Bot*",
+        "G04 #@! TF.FilePolarity,Positive*",
+        "G04 #@! TF.Part,Single*",
+        "%FSLAX46Y46*%",
+        "%MOIN*%",
+        "%ADD10C,0.068*%",
+        "%ADD11R,0.048X0.028*%",
+        "G01*",
+        "D10*",
+        "X300000Y300000D03*",
+        "D11*",
+        "X500000Y300000D03*",
+        "M02*",
+    };
+    EXPECT_EQ(linesOf(written.files.at("gbs")), mask);
 }
 
 TEST_F(GerberSet, TheSameBoardGivesTheSameBytes) {
