@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view Usage =
     "Usage: vesk-drill BOARD... [--excellon] [--report] [--map] [--order=sorted|shortest]\n"
     "                 [--fab] [--fab-drill=apart|merged] [--netlist]\n"
+    "                 [--gerber [--mask-expansion=MIL] [--open-vias]]\n"
     "Converts each \"PCB FILE 4\" board into an NC drill file. Beside BOARD it\n"
     "writes the point file (.txt), the sorted file (.srt) and the final drill\n"
     "file (.fin), and the outputs the options add; all of them are replaced\n"
@@ -43,6 +44,15 @@ constexpr std::string_view Usage =
     "  --fab-drill=merged  the package's holes in one file, BOARD.drl\n"
     "  --netlist      also write BOARD.ipc, the IPC-D-356A netlist for the bare\n"
     "                 board's test, its nets checked against the copper\n"
+    "  --gerber       also write the Gerber layers that have content (RS-274X\n"
+    "                 with X2 attributes): BOARD.gtl, .g1 to .g4, .gbl (copper),\n"
+    "                 .gts, .gbs (solder mask), .gtp, .gbp (paste), .gto, .gbo\n"
+    "                 (legend) and .gko (outline); a layer it wrote earlier\n"
+    "                 that has no content now is removed\n"
+    "  --mask-expansion=MIL\n"
+    "                 how far each solder mask opening reaches beyond its pad,\n"
+    "                 in mil (default 4)\n"
+    "  --open-vias    open the solder mask over vias (by default they are covered)\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -161,6 +171,21 @@ int main(int argc, char **argv) {
             else
                 return usageError(out, "--fab-drill takes apart or merged, not '" +
                                            std::string(split) + "'");
+        } else if (!optionsEnded && arg == "--gerber") {
+            added.gerber = true;
+        } else if (!optionsEnded && arg == "--open-vias") {
+            added.gerberOptions.openVias = true;
+        } else if (!optionsEnded && arg.starts_with("--mask-expansion=")) {
+            const std::string_view text = arg.substr(17);
+            const vesk::Result<vesk::Mil> expansion = vesk::Mil::fromText(text);
+            // The Gerber files give sizes to a thousandth of a mil.
+            if (!expansion || expansion.value() < vesk::Mil{} ||
+                expansion.value() > vesk::Mil::whole(1000) ||
+                expansion.value().micromil % 1000 != 0)
+                return usageError(out, "--mask-expansion takes a length in mil from 0 to 1000 "
+                                       "with at most three decimals, not '" +
+                                           std::string(text) + "'");
+            added.gerberOptions.maskExpansion = expansion.value();
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             return usageError(out, "unknown option '" + std::string(arg) + "'");
         } else {
@@ -202,6 +227,9 @@ int main(int argc, char **argv) {
                                          std::string(text.substr(text.find(' ') + 1)));
             }
         }
+        // The Gerber layers' warnings each begin with the board's path.
+        for (const std::string &warning : converted.value().gerberWarnings)
+            reportError(out, "warning: " + warning);
         std::string line = vesk::printableText(done.paths.FinPath) + " created ok, " +
                            std::to_string(done.pointCount) + " drill point" +
                            (done.pointCount == 1 ? "" : "s");
@@ -209,6 +237,12 @@ int main(int argc, char **argv) {
         for (std::size_t i = 0; i < also.size(); ++i)
             line += (i == 0 ? "; also " : " and ") + vesk::printableText(also[i]);
         out.line(line);
+        if (added.gerber) {
+            out.line(vesk::printableText(done.paths.PcbPath) + ": " +
+                     converted.value().gerberOutline);
+            for (const std::string &removed : converted.value().removedPaths)
+                out.line(vesk::printableText(removed) + " removed: that layer has no content now");
+        }
     }
     return finish(out, status);
 }

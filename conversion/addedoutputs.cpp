@@ -9,14 +9,18 @@
 #include "fab/plating.h"
 #include "files/failureguard.h"
 
+#include "fab/owngerber.h"
+
 #include "base/nativepath.h"
 #include "system/ownfile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <system_error>
 
 namespace vesk {
 
@@ -50,8 +54,9 @@ Result<std::string> wholeFile(const std::string &path) {
 // The fab package and the netlist of the board, from its one model.
 Result<FabOutputs> makeFab(const DrillPaths &paths, const BoardModel &model,
                            const BoardDrill &drill, const DrillPlan &plan,
-                           const AddedOutputs &added) {
+                           const AddedOutputs &added, std::vector<ZipEntry> gerberLayers) {
     FabOptions options;
+    options.gerberLayers = std::move(gerberLayers);
     options.package = added.fab;
     options.netlist = added.netlist;
     options.split = added.fabDrill;
@@ -112,6 +117,14 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                          paths.PcbPath + ": has the extension of an added output; writing it "
                                          "would overwrite the board itself"};
     }
+    if (added.gerber) {
+        for (const std::string_view extension : GerberExtensions) {
+            if (hasExtension(fileName, extension))
+                return Error{ErrorKind::BadArgument,
+                             paths.PcbPath + ": has the extension of a Gerber layer; writing "
+                                             "the layers would overwrite the board itself"};
+        }
+    }
 
     // Both readings must be of the same bytes: a board saved or checked out
     // meanwhile would give outputs of two boards.
@@ -162,11 +175,46 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         done.addedPaths.push_back(path);
         return {};
     };
+    // The Gerber layers, for the files beside the board and for the fab
+    // package: those with content go into the set; a layer file of this
+    // tool's that has none now goes once the set is in place, another
+    // program's file of that name stays.
+    std::optional<GerberSet> layers;
+    std::vector<std::string> staleLayers;
+    if (added.gerber || added.fab) {
+        auto made = makeGerberSet(model.value(), added.gerberOptions);
+        if (!made)
+            return fail(made.error());
+        layers = std::move(made).value();
+    }
+    if (added.gerber) {
+        for (const std::string &extension : layers->unwritten) {
+            const std::string path = addedOutputPath(paths, extension);
+            std::error_code ec;
+            if (!std::filesystem::exists(toFsPath(path), ec))
+                continue;
+            if (isOwnGerberFile(path))
+                staleLayers.push_back(path);
+            else
+                done.gerberWarnings.push_back(path + ": another program's file, kept as it is; "
+                                                     "the board has nothing for that layer");
+        }
+        done.gerberOutline = layers->outline;
+        done.gerberWarnings.insert(done.gerberWarnings.begin(), layers->warnings.begin(),
+                                   layers->warnings.end());
+    }
     // The fab package and the netlist, made beside the other outputs from
     // the same model.
     std::optional<FabOutputs> fab;
     if (added.fab || added.netlist) {
-        auto made = makeFab(paths, model.value(), board.value(), plan, added);
+        std::vector<ZipEntry> gerberLayers;
+        if (layers) {
+            const std::string stem = paths.TxtPath.substr(0, paths.TxtPath.size() - 4);
+            const std::string stemName = fromFsPath(toFsPath(stem).filename());
+            for (const GerberLayerFile &file : layers->files)
+                gerberLayers.push_back({stemName + "." + file.extension, file.text});
+        }
+        auto made = makeFab(paths, model.value(), board.value(), plan, added, gerberLayers);
         if (!made)
             return fail(made.error());
         fab = std::move(made).value();
@@ -199,10 +247,25 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                 !written)
                 return written;
         }
+        if (added.gerber) {
+            for (const GerberLayerFile &file : layers->files) {
+                if (Status written = addOutput(file.extension, file.text); !written)
+                    return written;
+            }
+        }
         return {};
     };
     if (Status finished = sortAndFinish(outputs, paths, list, addAll); !finished)
         return fail(finished.error());
+    // The set is in place and still claimed: no stale layer stays beside it.
+    for (const std::string &path : staleLayers) {
+        std::error_code ec;
+        if (isOwnGerberFile(path) && std::filesystem::remove(toFsPath(path), ec))
+            done.removedPaths.push_back(path);
+        else if (ec)
+            done.gerberWarnings.push_back(
+                path + ": a layer of an earlier run, cannot be removed: " + ec.message());
+    }
     done.warnings = drillWarnings(plan);
     done.findings = plan.findings;
     done.unsizedHoles = plan.unsized.size();

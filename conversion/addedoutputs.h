@@ -4,6 +4,7 @@
 #include "board/drillholes.h"
 #include "drillfiles/drillconversion.h"
 #include "fab/fabpackage.h"
+#include "fab/gerberlayers.h"
 #include "files/filetable.h"
 
 #include <functional>
@@ -25,11 +26,15 @@ struct AddedOutputs {
     bool fab = false;
     FabDrillSplit fabDrill = FabDrillSplit::PlatedApart;
     bool netlist = false; // BOARD.ipc, IPC-D-356A
+    // BOARD.gtl, .gbl, ... .gko: the Gerber layers that have content; a
+    // layer this tool wrote earlier that has none now is removed.
+    bool gerber = false;
+    GerberOptions gerberOptions;
     // For tests: called between the two readings of the board, where a board
     // replaced or rewritten must be caught.
     std::function<void()> betweenReadings;
 
-    bool any() const { return excellon || report || map || fab || netlist; }
+    bool any() const { return excellon || report || map || fab || netlist || gerber; }
 };
 
 // The board's name with the given three-letter extension in place of its own.
@@ -45,6 +50,12 @@ struct ConversionWithOutputs {
     double shortestTravelInch = 0;
     // What the fab package or the netlist found and counted, when asked for.
     std::optional<FabOutputs> fab; // its files already written, so empty
+    // The Gerber layers: where the outline came from, what the user should
+    // hear of (records left out, another program's file of a layer's name,
+    // planes), and the stale layers of this tool removed.
+    std::string gerberOutline;
+    std::vector<std::string> gerberWarnings;
+    std::vector<std::string> removedPaths;
 };
 
 // The conversion, and the added outputs asked for, all replaced as one set:

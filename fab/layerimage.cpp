@@ -4,19 +4,19 @@ namespace vesk {
 
 namespace {
 
-ApertureKind kindOf(PadShape shape, Mil xSize, Mil ySize) {
+ApertureKind kindOf(FlashShape shape, Mil xSize, Mil ySize) {
     switch (shape) {
-    case PadShape::Round:
+    case FlashShape::Round:
         return xSize == ySize ? ApertureKind::Circle : ApertureKind::Oval;
-    case PadShape::Rectangle:
+    case FlashShape::Rectangle:
         return ApertureKind::Rectangle;
-    case PadShape::Octagon:
+    case FlashShape::Octagon:
         return ApertureKind::Octagon;
-    case PadShape::RoundedRectangle:
+    case FlashShape::RoundedRectangle:
         return ApertureKind::RoundedRectangle;
-    case PadShape::Target:
+    case FlashShape::Target:
         return ApertureKind::Target;
-    case PadShape::TargetCross:
+    case FlashShape::TargetCross:
         return ApertureKind::TargetCross;
     }
     return ApertureKind::Circle;
@@ -80,8 +80,8 @@ void LayerImage::addArc(Point centre, Mil radius, int quarter, Mil width, Apertu
     m_objects.push_back(object);
 }
 
-void LayerImage::addFlash(Point at, PadShape shape, Mil xSize, Mil ySize, ApertureFunction function,
-                          std::uint32_t origin, Polarity polarity) {
+void LayerImage::addFlash(Point at, FlashShape shape, Mil xSize, Mil ySize,
+                          ApertureFunction function, std::uint32_t origin, Polarity polarity) {
     const ApertureKind kind = kindOf(shape, xSize, ySize);
     Object object;
     object.kind = Kind::Flash;

@@ -24,7 +24,7 @@ enum class ApertureFunction : std::uint8_t {
 
 // The pad shapes a board draws, as flashes. Round with x and y sizes that
 // differ is an oval.
-enum class PadShape : std::uint8_t {
+enum class FlashShape : std::uint8_t {
     Round,
     Rectangle,
     Octagon,          // flat sides along the axes, corners cut by the same amount
@@ -95,7 +95,7 @@ public:
                 std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
 
     // A pad flashed at its place: xSize by ySize, by shape.
-    void addFlash(Point at, PadShape shape, Mil xSize, Mil ySize, ApertureFunction function,
+    void addFlash(Point at, FlashShape shape, Mil xSize, Mil ySize, ApertureFunction function,
                   std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
 
     // A filled region bounded by the closed contour from start through the

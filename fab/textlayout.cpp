@@ -30,7 +30,7 @@ const StrokeFont::Glyph *glyphOrMark(const StrokeFont &font, char c, std::size_t
 } // namespace
 
 Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::string_view text,
-                            const TextPlacement &placement, ApertureFunction function,
+                            const StrokePlacement &placement, ApertureFunction function,
                             std::uint32_t origin) {
     const int turn = placement.rotation & ~Mirrored;
     if (turn < 0 || turn > 3)

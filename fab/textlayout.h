@@ -14,7 +14,7 @@ namespace vesk {
 // a capital; `rotation` is quarter turns counter-clockwise (0 to 3) about
 // `at`, plus 16 when the string is mirrored (x reversed before the turn, so
 // that it reads from the other side of the board).
-struct TextPlacement {
+struct StrokePlacement {
     Point at;
     Mil height;
     Mil lineWidth;
@@ -27,7 +27,7 @@ struct TextPlacement {
 // caller can warn. Refused: a rotation other than 0-3 or 16-19, a height or
 // width below zero, a height beyond 100 inches.
 Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::string_view text,
-                            const TextPlacement &placement, ApertureFunction function,
+                            const StrokePlacement &placement, ApertureFunction function,
                             std::uint32_t origin = 0);
 
 // How far the pen moves along the baseline over the string (each glyph's

@@ -36,30 +36,30 @@ Lines body(const LayerImage &image) {
 
 TEST(GerberWriter, DefinesEachApertureKindAndFlashesIt) {
     const struct {
-        PadShape shape;
+        FlashShape shape;
         const char *x;
         const char *y;
         ApertureFunction function;
         Lines expected;
     } cases[] = {
-        {PadShape::Round,
+        {FlashShape::Round,
          "62",
          "62",
          ApertureFunction::ComponentPad,
          {"G04 #@! TA.AperFunction,ComponentPad*", "%ADD10C,0.062*%", "G04 #@! TD.AperFunction*"}},
-        {PadShape::Round,
+        {FlashShape::Round,
          "60",
          "31.5",
          ApertureFunction::ComponentPad,
          {"G04 #@! TA.AperFunction,ComponentPad*", "%ADD10O,0.06X0.0315*%",
           "G04 #@! TD.AperFunction*"}},
-        {PadShape::Rectangle,
+        {FlashShape::Rectangle,
          "50",
          "45",
          ApertureFunction::SmdPad,
          {"G04 #@! TA.AperFunction,SMDPad,CuDef*", "%ADD10R,0.05X0.045*%",
           "G04 #@! TD.AperFunction*"}},
-        {PadShape::Octagon,
+        {FlashShape::Octagon,
          "80",
          "60",
          ApertureFunction::ComponentPad,
@@ -69,7 +69,7 @@ TEST(GerberWriter, DefinesEachApertureKindAndFlashesIt) {
           "-0.012426407,0*%",
           "%ADD10OCT10*%", "G04 #@! TD.AperFunction*"}},
         // Corners of a quarter of the smaller side: 40 / 4 = 10 mil.
-        {PadShape::RoundedRectangle,
+        {FlashShape::RoundedRectangle,
          "80",
          "40",
          ApertureFunction::SmdPad,
@@ -78,7 +78,7 @@ TEST(GerberWriter, DefinesEachApertureKindAndFlashesIt) {
           "1,1,0.02,-0.03,-0.01*", "1,1,0.02,0.03,-0.01*%", "%ADD10RRECT10*%",
           "G04 #@! TD.AperFunction*"}},
         // An odd size keeps its quarter exact.
-        {PadShape::RoundedRectangle,
+        {FlashShape::RoundedRectangle,
          "50.001",
          "50.001",
          ApertureFunction::SmdPad,
@@ -86,13 +86,13 @@ TEST(GerberWriter, DefinesEachApertureKindAndFlashesIt) {
           "21,1,0.0250005,0.050001,0,0,0*", "1,1,0.0250005,0.01250025,0.01250025*",
           "1,1,0.0250005,-0.01250025,0.01250025*", "1,1,0.0250005,-0.01250025,-0.01250025*",
           "1,1,0.0250005,0.01250025,-0.01250025*%", "%ADD10RRECT10*%", "G04 #@! TD.AperFunction*"}},
-        {PadShape::Target,
+        {FlashShape::Target,
          "100",
          "100",
          ApertureFunction::None,
          {"%AMTARGET10*", "1,1,0.05,0,0*", "21,1,0.1,0.01,0,0,0*", "21,1,0.01,0.1,0,0,0*%",
           "%ADD10TARGET10*%"}},
-        {PadShape::TargetCross,
+        {FlashShape::TargetCross,
          "100",
          "80",
          ApertureFunction::None,
@@ -148,16 +148,16 @@ TEST(GerberWriter, NumbersAperturesByFunctionKindAndSizeWhateverTheirOrder) {
     const auto image = [](bool reversed) {
         LayerImage result;
         struct Flash {
-            PadShape shape;
+            FlashShape shape;
             const char *size;
             ApertureFunction function;
         };
-        std::vector<Flash> flashes = {{PadShape::Rectangle, "40", ApertureFunction::SmdPad},
-                                      {PadShape::Round, "60", ApertureFunction::ViaPad},
-                                      {PadShape::Round, "60", ApertureFunction::ComponentPad},
-                                      {PadShape::Round, "40", ApertureFunction::ComponentPad},
-                                      {PadShape::Round, "40", ApertureFunction::ComponentPad},
-                                      {PadShape::Round, "8", ApertureFunction::None}};
+        std::vector<Flash> flashes = {{FlashShape::Rectangle, "40", ApertureFunction::SmdPad},
+                                      {FlashShape::Round, "60", ApertureFunction::ViaPad},
+                                      {FlashShape::Round, "60", ApertureFunction::ComponentPad},
+                                      {FlashShape::Round, "40", ApertureFunction::ComponentPad},
+                                      {FlashShape::Round, "40", ApertureFunction::ComponentPad},
+                                      {FlashShape::Round, "8", ApertureFunction::None}};
         if (reversed)
             std::reverse(flashes.begin(), flashes.end());
         for (const Flash &flash : flashes)
@@ -185,10 +185,10 @@ TEST(GerberWriter, NumbersAperturesByFunctionKindAndSizeWhateverTheirOrder) {
 
 TEST(GerberWriter, WritesAPolarityOnlyBeforeTheObjectThatNeedsIt) {
     LayerImage image;
-    image.addFlash(at("0", "0"), PadShape::Round, mil("60"), mil("60"), ApertureFunction::None);
-    image.addFlash(at("0", "0"), PadShape::Round, mil("20"), mil("20"), ApertureFunction::None, 0,
+    image.addFlash(at("0", "0"), FlashShape::Round, mil("60"), mil("60"), ApertureFunction::None);
+    image.addFlash(at("0", "0"), FlashShape::Round, mil("20"), mil("20"), ApertureFunction::None, 0,
                    Polarity::Clear);
-    image.addFlash(at("100", "0"), PadShape::Round, mil("60"), mil("60"), ApertureFunction::None);
+    image.addFlash(at("100", "0"), FlashShape::Round, mil("60"), mil("60"), ApertureFunction::None);
     const Lines lines = body(image);
     const Lines objects(lines.end() - 9, lines.end());
     EXPECT_EQ(objects, (Lines{"D11*", "X0Y0D03*", "%LPC*%", "D10*", "X0Y0D03*", "%LPD*%", "D11*",
@@ -241,7 +241,7 @@ TEST(GerberWriter, RefusesWhatTheFormatCannotSayAndNamesTheLine) {
          },
          "fixture.pcb, line 41: a draw at 1.0005 mil, finer than a thousandth of a mil"},
         {[](LayerImage &image, auto) {
-             image.addFlash(at("10000000", "0"), PadShape::Round, mil("10"), mil("10"),
+             image.addFlash(at("10000000", "0"), FlashShape::Round, mil("10"), mil("10"),
                             ApertureFunction::None, 41);
          },
          "line 41: a pad at 10000000 mil, beyond 9999 inches"},
@@ -250,12 +250,12 @@ TEST(GerberWriter, RefusesWhatTheFormatCannotSayAndNamesTheLine) {
          },
          "line 41: an aperture -10 by -10 mil"},
         {[](LayerImage &image, auto) {
-             image.addFlash(at("0", "0"), PadShape::Rectangle, mil("0"), mil("10"),
+             image.addFlash(at("0", "0"), FlashShape::Rectangle, mil("0"), mil("10"),
                             ApertureFunction::SmdPad, 41);
          },
          "line 41: an aperture 0 by 10 mil"},
         {[](LayerImage &image, auto) {
-             image.addFlash(at("0", "0"), PadShape::Octagon, mil("100000.001"), mil("10"),
+             image.addFlash(at("0", "0"), FlashShape::Octagon, mil("100000.001"), mil("10"),
                             ApertureFunction::ComponentPad, 41);
          },
          "line 41: an aperture 100000.001 by 10 mil, beyond 100 inches"},
@@ -296,7 +296,7 @@ TEST(GerberLayer, IsTheSameBytesEveryTime) {
         LayerImage image;
         for (int i = 0; i < 50; ++i) {
             const Mil x = Mil::whole(37 * i % 500);
-            image.addFlash({x, Mil::whole(i)}, static_cast<PadShape>(i % 6), mil("50"),
+            image.addFlash({x, Mil::whole(i)}, static_cast<FlashShape>(i % 6), mil("50"),
                            Mil::whole(20 + i % 3), ApertureFunction::ComponentPad, 100 + i);
             image.addArc({x, x}, mil("20.5"), i % 4, mil("6"), ApertureFunction::Conductor);
         }

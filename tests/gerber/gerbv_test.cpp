@@ -100,11 +100,11 @@ TEST_F(Gerbv, ReadsEveryKindOfPrimitiveBackWithoutAWord) {
          }},
         {"shapes",
          [](LayerImage &image) {
-             const PadShape shapes[] = {PadShape::Round,   PadShape::Rectangle,
-                                        PadShape::Octagon, PadShape::RoundedRectangle,
-                                        PadShape::Target,  PadShape::TargetCross};
+             const FlashShape shapes[] = {FlashShape::Round,   FlashShape::Rectangle,
+                                          FlashShape::Octagon, FlashShape::RoundedRectangle,
+                                          FlashShape::Target,  FlashShape::TargetCross};
              int column = 0;
-             for (const PadShape shape : shapes) {
+             for (const FlashShape shape : shapes) {
                  const Mil x = Mil::whole(100 * ++column);
                  image.addFlash({x, mil("100")}, shape, mil("62"), mil("62"),
                                 ApertureFunction::ComponentPad);
@@ -133,9 +133,9 @@ TEST_F(Gerbv, ReadsEveryKindOfPrimitiveBackWithoutAWord) {
          }},
         {"clear polarity",
          [](LayerImage &image) {
-             image.addFlash(at("0", "0"), PadShape::Round, mil("80"), mil("80"),
+             image.addFlash(at("0", "0"), FlashShape::Round, mil("80"), mil("80"),
                             ApertureFunction::ViaPad);
-             image.addFlash(at("0", "0"), PadShape::Round, mil("30"), mil("30"),
+             image.addFlash(at("0", "0"), FlashShape::Round, mil("30"), mil("30"),
                             ApertureFunction::None, 0, Polarity::Clear);
          }},
         {"text",
@@ -167,18 +167,18 @@ TEST_F(Gerbv, ReadsEveryKindOfPrimitiveBackWithoutAWord) {
 
 TEST_F(Gerbv, DrawsEachFlashAndDrawWhereItMustBe) {
     LayerImage image;
-    image.addFlash(at("300", "200"), PadShape::Rectangle, mil("40"), mil("20"),
+    image.addFlash(at("300", "200"), FlashShape::Rectangle, mil("40"), mil("20"),
                    ApertureFunction::SmdPad);
-    image.addFlash(at("500", "200"), PadShape::Octagon, mil("60"), mil("60"),
+    image.addFlash(at("500", "200"), FlashShape::Octagon, mil("60"), mil("60"),
                    ApertureFunction::ComponentPad);
-    image.addFlash(at("700", "200"), PadShape::RoundedRectangle, mil("80"), mil("40"),
+    image.addFlash(at("700", "200"), FlashShape::RoundedRectangle, mil("80"), mil("40"),
                    ApertureFunction::SmdPad);
-    image.addFlash(at("200", "500"), PadShape::Target, mil("100"), mil("100"),
+    image.addFlash(at("200", "500"), FlashShape::Target, mil("100"), mil("100"),
                    ApertureFunction::None);
-    image.addFlash(at("500", "500"), PadShape::TargetCross, mil("100"), mil("100"),
+    image.addFlash(at("500", "500"), FlashShape::TargetCross, mil("100"), mil("100"),
                    ApertureFunction::None);
     image.addArc(at("800", "500"), mil("50"), 1, mil("10"), ApertureFunction::Conductor);
-    image.addFlash(at("200", "800"), PadShape::Round, mil("60"), mil("30"),
+    image.addFlash(at("200", "800"), FlashShape::Round, mil("60"), mil("30"),
                    ApertureFunction::ComponentPad);
     image.addDraw(at("400", "800"), at("600", "800"), mil("10"), ApertureFunction::Conductor);
     const testing::PngImage picture = render(image);

@@ -1,0 +1,96 @@
+#include "fab/gerberimages.h"
+
+#include "fab/gerberwriter.h"
+#include "fab/layerimage.h"
+#include "fab/textlayout.h"
+
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+ApertureFunction functionOf(GerberUse use) {
+    switch (use) {
+    case GerberUse::Plain:
+        return ApertureFunction::None;
+    case GerberUse::Conductor:
+        return ApertureFunction::Conductor;
+    case GerberUse::ComponentPad:
+        return ApertureFunction::ComponentPad;
+    case GerberUse::SmdPad:
+        return ApertureFunction::SmdPad;
+    case GerberUse::ViaPad:
+        return ApertureFunction::ViaPad;
+    case GerberUse::Profile:
+        return ApertureFunction::Profile;
+    }
+    return ApertureFunction::None;
+}
+
+FlashShape shapeOf(FlashForm form) {
+    switch (form) {
+    case FlashForm::Round:
+        return FlashShape::Round;
+    case FlashForm::Rectangle:
+        return FlashShape::Rectangle;
+    case FlashForm::Octagon:
+        return FlashShape::Octagon;
+    case FlashForm::RoundedRectangle:
+        return FlashShape::RoundedRectangle;
+    case FlashForm::Target:
+        return FlashShape::Target;
+    case FlashForm::TargetCross:
+        return FlashShape::TargetCross;
+    }
+    return FlashShape::Round;
+}
+
+} // namespace
+
+GerberImage::GerberImage() : m_image(std::make_unique<LayerImage>()) {}
+GerberImage::~GerberImage() = default;
+GerberImage::GerberImage(GerberImage &&) noexcept = default;
+GerberImage &GerberImage::operator=(GerberImage &&) noexcept = default;
+
+void GerberImage::draw(Point from, Point to, Mil width, GerberUse use, std::uint32_t origin) {
+    m_image->addDraw(from, to, width, functionOf(use), origin);
+}
+
+void GerberImage::arc(Point centre, Mil radius, int quarter, Mil width, GerberUse use,
+                      std::uint32_t origin) {
+    m_image->addArc(centre, radius, quarter, width, functionOf(use), origin);
+}
+
+void GerberImage::flash(Point at, FlashForm form, Mil xSize, Mil ySize, GerberUse use,
+                        std::uint32_t origin) {
+    m_image->addFlash(at, shapeOf(form), xSize, ySize, functionOf(use), origin);
+}
+
+Result<std::size_t> GerberImage::text(const StrokeFont &font, std::string_view text, Point at,
+                                      Mil height, Mil lineWidth, int rotation, GerberUse use,
+                                      std::uint32_t origin) {
+    const StrokePlacement placement{at, height, lineWidth, rotation};
+    return addText(*m_image, font, text, placement, functionOf(use), origin);
+}
+
+void GerberImage::reserve(std::size_t objects) {
+    m_image->reserve(objects);
+}
+
+bool GerberImage::empty() const {
+    return m_image->empty();
+}
+
+Result<std::string> GerberImage::fileText(std::string fileFunction, std::string sameCoordinates,
+                                          std::string sourceName) const {
+    const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
+                                           std::move(sameCoordinates), std::move(sourceName)};
+    return gerberText(*m_image, attributes);
+}
+
+std::string gerberCopperFunction(int index, int layerCount) {
+    return copperFileFunction(index, layerCount);
+}
+
+} // namespace vesk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "base/result.h"
+#include "fab/mil.h"
+#include "fab/strokefont.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+class LayerImage;
+
+// What an object is for, as the fab is told (the X2 aperture function).
+enum class GerberUse : std::uint8_t {
+    Plain, // no function: masks, paste, legends
+    Conductor,
+    ComponentPad,
+    SmdPad,
+    ViaPad,
+    Profile,
+};
+
+// A flash's shape; Round with sizes that differ is an oval.
+enum class FlashForm : std::uint8_t {
+    Round,
+    Rectangle,
+    Octagon,
+    RoundedRectangle,
+    Target,
+    TargetCross,
+};
+
+// One layer's image, built in the Gerber core's own terms, so that the
+// mapping from the board model can use it without the core's headers (whose
+// the Gerber core's FlashShape and StrokePlacement, apart from the model's own).
+class GerberImage {
+public:
+    GerberImage();
+    ~GerberImage();
+    GerberImage(GerberImage &&) noexcept;
+    GerberImage &operator=(GerberImage &&) noexcept;
+    GerberImage(const GerberImage &) = delete;
+    GerberImage &operator=(const GerberImage &) = delete;
+
+    void draw(Point from, Point to, Mil width, GerberUse use, std::uint32_t origin);
+    // One quarter of a circle, as LayerImage::addArc.
+    void arc(Point centre, Mil radius, int quarter, Mil width, GerberUse use, std::uint32_t origin);
+    void flash(Point at, FlashForm form, Mil xSize, Mil ySize, GerberUse use, std::uint32_t origin);
+    // A string in the stroke font at its place: rotation as a board's string
+    // field (quarter turns, plus 16 when mirrored). The result is how many of
+    // its characters the font lacks.
+    Result<std::size_t> text(const StrokeFont &font, std::string_view text, Point at, Mil height,
+                             Mil lineWidth, int rotation, GerberUse use, std::uint32_t origin);
+
+    // Room for this many objects, so that a large layer grows in one step.
+    void reserve(std::size_t objects);
+    bool empty() const;
+    // The layer as its file, with these attributes (see gerberwriter.h).
+    Result<std::string> fileText(std::string fileFunction, std::string sameCoordinates,
+                                 std::string sourceName) const;
+
+private:
+    std::unique_ptr<LayerImage> m_image;
+};
+
+// "Copper,L<index>,Top|Inr|Bot" (see gerberwriter.h).
+std::string gerberCopperFunction(int index, int layerCount);
+
+} // namespace vesk
