@@ -26,6 +26,8 @@ TEST(Sha256, KnownDigests) {
 
 TEST(Zip, UnzipTakesItAndGivesBackEveryEntry) {
     testing::ScratchDir dir;
+    if (!testing::unzipRuns(dir))
+        GTEST_SKIP() << "unzip or sha256sum does not run here";
     const std::vector<ZipEntry> entries = {
         {"empty.txt", ""}, {"short.drl", "M30\r\n"}, {"long.gbr", std::string(5000, 'G')}};
     auto zip = zipArchive(entries);
@@ -73,6 +75,8 @@ Package makePackage(const testing::ScratchDir &dir, const std::string &board) {
 
 TEST(FabPackage, OneZipWithEveryFileItsReadmeAndAManifestThatChecks) {
     testing::ScratchDir dir;
+    if (!testing::unzipRuns(dir))
+        GTEST_SKIP() << "unzip or sha256sum does not run here";
     const std::string nets = testing::netdefBlock("GND", "R1-1\r\nR2-1\r\nR3-1\r\n") +
                              testing::netdefBlock("SIG", "R1-2\r\nU1-1\r\n") +
                              testing::netdefBlock("OUT", "R2-2\r\nU1-2\r\n");
