@@ -2,6 +2,7 @@
 // byte: through the .drl, the .drr and the map they stay what they are, a
 // name, and never become a line, a command or markup of the file.
 
+#include "base/nativepath.h"
 #include "base/printabletext.h"
 #include "board/boardholes.h"
 #include "fab/drillmapsvg.h"
@@ -118,7 +119,11 @@ TEST_P(BoardText, NamesStayNamesInTheDrillFileTheReportAndTheMap) {
     ScratchDir dir;
     const std::string boardName = GetParam() + ".pcb";
     const std::string board = boardWithPadNames(names());
-    const Outputs out = outputsOf(dir.write(boardName, board));
+    const std::string boardPath = dir.write(boardName, board);
+    // Windows refuses control characters and some marks in a file's name.
+    if (!std::filesystem::exists(toFsPath(boardPath)))
+        GTEST_SKIP() << "this file system takes no file of that name";
+    const Outputs out = outputsOf(boardPath);
     // The same board with plain names: the line count every output must keep.
     std::vector<std::string> plainNames;
     for (std::size_t i = 0; i < names().size(); ++i)
