@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <fstream>
 #include <iterator>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -55,16 +56,26 @@ Result<std::string> readOwnRegularFile(const std::filesystem::path &path, std::s
 }
 
 Result<FileIdentity> fileIdentity(const std::filesystem::path &path) {
-    std::error_code ec;
+    // The volume and the file's index tell a file replaced by a rename, as
+    // a device and an inode do elsewhere.
+    const HANDLE file =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Error{ErrorKind::CannotOpen, "cannot be opened"};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known)
+        return Error{ErrorKind::CannotOpen, "cannot be looked at"};
     FileIdentity identity;
-    identity.size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return Error{ErrorKind::CannotOpen, ec.message()};
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    if (ec)
-        return Error{ErrorKind::CannotOpen, ec.message()};
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     identity.modifiedNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+        static_cast<std::int64_t>(((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                   info.ftLastWriteTime.dwLowDateTime) *
+                                  100);
     return identity;
 }
 
