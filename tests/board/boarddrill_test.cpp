@@ -1,0 +1,101 @@
+#include "board/boarddrill.h"
+#include "conversion/boardholes.h"
+#include "conversion/drillconversion.h"
+#include "conversion/fabboard.h"
+#include "conversion/scratchdir.h"
+#include "testboards.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vesk {
+namespace {
+
+using testing::ScratchDir;
+
+// The first field where two readings of a board's holes part, or empty.
+std::string firstDifference(const BoardDrill &a, const BoardDrill &b) {
+    if (a.boardName != b.boardName)
+        return "board name " + a.boardName + " / " + b.boardName;
+    const auto holes = [](const std::vector<DrillHole> &x, const std::vector<DrillHole> &y,
+                          const char *list) -> std::string {
+        if (x.size() != y.size())
+            return std::string(list) + " count " + std::to_string(x.size()) + " / " +
+                   std::to_string(y.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const DrillHole &p = x[i];
+            const DrillHole &q = y[i];
+            const std::string at = std::string(list) + " " + std::to_string(i) + " (line " +
+                                   std::to_string(q.line) + "): ";
+            if (p.x != q.x || p.y != q.y || p.xMil != q.xMil || p.yMil != q.yMil)
+                return at + "place " + p.x + " " + p.y + " / " + q.x + " " + q.y;
+            if (p.kind != q.kind || p.line != q.line)
+                return at + "kind or line " + std::to_string(p.line);
+            if (p.diameter != q.diameter || p.diameterMil != q.diameterMil)
+                return at + "diameter " + p.diameter + " / " + q.diameter;
+            if (p.copperMil != q.copperMil || p.copperXMil != q.copperXMil ||
+                p.copperYMil != q.copperYMil)
+                return at + "copper";
+            if (p.name != q.name)
+                return at + "name " + p.name + " / " + q.name;
+        }
+        return {};
+    };
+    if (std::string d = holes(a.holes, b.holes, "hole"); !d.empty())
+        return d;
+    if (std::string d = holes(a.undrilledPadsWithHole, b.undrilledPadsWithHole, "undrilled");
+        !d.empty())
+        return d;
+    const BoardExtent &e = a.extent;
+    const BoardExtent &f = b.extent;
+    if (e.empty != f.empty || e.minX != f.minX || e.minY != f.minY || e.maxX != f.maxX ||
+        e.maxY != f.maxY)
+        return "extent";
+    return {};
+}
+
+// Every board of the tests and examples: the holes derived from the model
+// are those the drill reading gives, field for field, and a board refused
+// is refused in the conversion's words.
+TEST(BoardDrillOfTheModel, IsTheDrillReadingsOnEveryBoard) {
+    ScratchDir dir;
+    std::vector<std::pair<std::string, std::string>> boards; // name, bytes
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::filesystem::path(VESK_SOURCE_DIR) / "examples")) {
+        if (entry.path().extension() == ".pcb")
+            boards.emplace_back(entry.path().filename().string(),
+                                testing::readAll(entry.path().string()));
+    }
+    ASSERT_GE(boards.size(), 2u);
+    boards.emplace_back("fab.pcb", std::string(testing::FabBoard));
+    for (const char *lineEnd : {"\r\n", "\n", "\r"})
+        boards.emplace_back("every.pcb", testing::withLineEnds(testing::EveryRecord, lineEnd));
+    for (std::uint32_t seed = 1; seed <= 60; ++seed)
+        boards.emplace_back("unusual.pcb", testing::unusualBoard(seed));
+    boards.emplace_back("large.pcb", testing::largeBoard(20 << 20, 7));
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        const auto &[name, bytes] = boards[i];
+        SCOPED_TRACE(name + " (" + std::to_string(i) + ")");
+        const std::string path = dir.write(name, bytes);
+        const auto model = readBoardModel(path);
+        const auto drill = ReadBoardDrill(path);
+        ASSERT_EQ(model.ok(), drill.ok()) << (model.ok() ? drill.error() : model.error()).message;
+        if (!model.ok()) {
+            ++refused;
+            EXPECT_EQ(model.error().message, drill.error().message);
+            FileTable files;
+            const auto conversion = ConvertBoard(files, dir.str(), name);
+            ASSERT_FALSE(conversion.ok());
+            EXPECT_EQ(model.error().message, conversion.error().message);
+            continue;
+        }
+        EXPECT_EQ(firstDifference(deriveBoardDrill(model.value()), drill.value()), "");
+    }
+    EXPECT_GT(refused, 3u);
+    EXPECT_LT(refused, boards.size() / 2);
+}
+
+} // namespace
+} // namespace vesk
