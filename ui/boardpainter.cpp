@@ -17,6 +17,8 @@ namespace {
 // the line it stands on.
 constexpr double DotLimit = 1.5;
 constexpr double ReadableText = 4;
+constexpr double SmallShape = 5;
+constexpr double NarrowLine = 6;
 constexpr std::size_t CancelEvery = 4096;
 
 QPen thinPen(const QColor &colour) {
@@ -45,9 +47,17 @@ public:
     }
     void draw(QPainter &painter, const QColor &colour) {
         for (const auto &[width, lines] : m_groups) {
-            painter.setPen(widePen(colour, width));
+            // Narrow lines look the same without smoothing and square ends,
+            // and draw many times faster.
+            const bool narrow = width < NarrowLine;
+            painter.setRenderHint(QPainter::Antialiasing, !narrow);
+            QPen pen = widePen(colour, width);
+            if (narrow)
+                pen.setCapStyle(Qt::SquareCap);
+            painter.setPen(pen);
             painter.drawLines(lines.data(), int(lines.size()));
         }
+        painter.setRenderHint(QPainter::Antialiasing, true);
     }
 
 private:
@@ -72,6 +82,9 @@ public:
             if (!tick())
                 return;
             const BoardScene::Segment &s = layer.segments[i];
+            if (std::max(s.x1, s.x2) < m_area.left() || std::min(s.x1, s.x2) > m_area.right() ||
+                std::max(s.y1, s.y2) < m_area.top() || std::min(s.y1, s.y2) > m_area.bottom())
+                return;
             const QLineF line(px(s.x1, s.y1), px(s.x2, s.y2));
             const double width = s.width * scale;
             if (width < DotLimit) {
@@ -86,7 +99,8 @@ public:
         layer.textBuckets.forEachIn(m_area, [&](std::uint32_t i) {
             if (!tick())
                 return;
-            drawText(layer.texts[i], wide);
+            if (boardTextBounds(layer.texts[i]).intersects(m_area))
+                drawText(layer.texts[i], wide);
         });
         if (m_stopped)
             return;
@@ -111,6 +125,10 @@ public:
                 return;
             const BoardScene::Hole &hole = layer.holes[i];
             const double radius = hole.radius * scale;
+            if (!QRectF(hole.x - hole.radius, hole.y - hole.radius, 2 * hole.radius,
+                        2 * hole.radius)
+                     .intersects(m_area))
+                return;
             if (radius < 1)
                 m_dots.push_back(px(hole.x, hole.y));
             else
@@ -161,6 +179,9 @@ private:
             if (!tick())
                 return;
             const BoardScene::Arc &arc = layer.arcs[i];
+            if (!QRectF(arc.x - arc.radius, arc.y - arc.radius, 2 * arc.radius, 2 * arc.radius)
+                     .intersects(m_area))
+                return;
             const QPointF at = px(arc.x, arc.y);
             const double radius = arc.radius * scale;
             if (radius < 1) {
@@ -190,6 +211,9 @@ private:
             if (!tick())
                 return;
             const BoardScene::Pad &pad = layer.pads[i];
+            if (!QRectF(pad.x - pad.xSize / 2, pad.y - pad.ySize / 2, pad.xSize, pad.ySize)
+                     .intersects(m_area))
+                return;
             const QPointF at = px(pad.x, pad.y);
             const double w = pad.xSize * scale, h = pad.ySize * scale;
             if (std::max(w, h) < DotLimit) {
@@ -197,6 +221,11 @@ private:
                 return;
             }
             const QRectF box(at.x() - w / 2, at.y() - h / 2, w, h);
+            // A few pixels across, every shape looks square: drawn together.
+            if (std::max(w, h) < SmallShape) {
+                m_rects.push_back(box);
+                return;
+            }
             switch (pad.shape) {
             case BoardScene::Shape::Rectangle:
                 m_rects.push_back(box);
@@ -225,6 +254,7 @@ private:
                 }
             }
         });
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.drawRects(m_rects.data(), int(m_rects.size()));
     }
 

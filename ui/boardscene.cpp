@@ -88,13 +88,23 @@ void bucket(BoardScene::Buckets &buckets, const std::vector<Item> &items, const 
     buckets.area = area;
     if (items.empty())
         return;
+    // About eight items to a cell, yet a cell no smaller than most items,
+    // so that few are too large for their cell.
+    std::vector<float> halves(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QRectF box = bounds(items[i]);
+        halves[i] = float(std::max(box.width(), box.height()) / 2);
+    }
+    const auto typical = halves.begin() + std::ptrdiff_t(halves.size() * 95 / 100);
+    std::nth_element(halves.begin(), typical, halves.end());
     const double cells = std::clamp(std::sqrt(double(items.size()) / 8), 1.0, 1024.0);
     const double side = std::max({area.width(), area.height(), 1.0});
-    buckets.columns = std::max(1, int(std::ceil(cells * area.width() / side)));
-    buckets.rows = std::max(1, int(std::ceil(cells * area.height() / side)));
+    const double cellSide = std::max(side / cells, 2.0 * *typical);
+    buckets.columns = std::clamp(int(std::ceil(area.width() / cellSide)), 1, 1024);
+    buckets.rows = std::clamp(int(std::ceil(area.height() / cellSide)), 1, 1024);
     buckets.cellWidth = std::max(area.width() / buckets.columns, 1e-9);
     buckets.cellHeight = std::max(area.height() / buckets.rows, 1e-9);
-    const double largeHalf = 2 * std::max(buckets.cellWidth, buckets.cellHeight);
+    const double largeHalf = 4 * std::max(buckets.cellWidth, buckets.cellHeight);
     constexpr std::uint32_t Large = 0xFFFFFFFF;
     std::vector<std::uint32_t> cellOf(items.size());
     buckets.cellStart.assign(std::size_t(buckets.columns) * std::size_t(buckets.rows) + 1, 0);

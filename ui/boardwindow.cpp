@@ -126,8 +126,8 @@ BoardWindow::BoardWindow(std::shared_ptr<const BoardScene> scene, QString boardP
     mapColumn->addWidget(m_view, 1);
     mapColumn->addWidget(m_info);
     auto *side = new QVBoxLayout;
+    side->addWidget(new QLabel(tr("Seen from"), this));
     auto *sideRow = new QHBoxLayout;
-    sideRow->addWidget(new QLabel(tr("Seen from:"), this));
     sideRow->addWidget(m_top);
     sideRow->addWidget(m_bottom);
     sideRow->addStretch(1);
