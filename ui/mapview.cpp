@@ -17,6 +17,8 @@ constexpr double ZoomStep = 1.25;
 // Past this size the map is drawn frame by frame: zoomed in that far, only
 // a small part of it is in view.
 constexpr double LargestPicture = 8.0 * 1024 * 1024; // pixels: 32 MiB
+constexpr int TileSide = 256;
+constexpr std::size_t MostTiles = 256; // 64 MiB
 
 } // namespace
 
@@ -42,11 +44,13 @@ MapFrame MapView::wholeFrame(double pixelsPerMil) const {
 
 void MapView::mapChanged() {
     m_picture = QImage();
+    m_tiles.clear();
     update();
 }
 
 void MapView::contentReplaced(bool keepView) {
     m_picture = QImage();
+    m_tiles.clear();
     if (!(keepView && m_fitted && !m_followsFit)) {
         m_fitted = false;
         m_followsFit = true;
@@ -122,6 +126,43 @@ bool MapView::pictureUsable() const {
            m_picture.devicePixelRatio() == devicePixelRatioF();
 }
 
+bool MapView::tilesUsable() const {
+    return m_tileFrame.scale == m_scale && m_tileFrame.mirrored == m_mirrored;
+}
+
+void MapView::drawTiles(QPainter &painter, int margin) {
+    if (!tilesUsable()) {
+        m_tiles.clear();
+        m_tileFrame = wholeFrame(m_scale);
+    }
+    if (m_tiles.size() > MostTiles)
+        m_tiles.clear();
+    const qreal ratio = devicePixelRatioF();
+    const QPointF offset = toPixel(m_tileFrame.toBoard(QPointF(0, 0)));
+    const QPoint corner(int(std::round(offset.x())), int(std::round(offset.y())));
+    const auto first = [](int from) {
+        return int(std::floor(double(from) / TileSide));
+    };
+    for (int row = first(-corner.y()) - margin; row <= first(height() - corner.y()) + margin;
+         ++row) {
+        for (int column = first(-corner.x()) - margin;
+             column <= first(width() - corner.x()) + margin; ++column) {
+            QImage &tile = m_tiles[{column, row}];
+            if (tile.isNull()) {
+                tile = QImage(QSize(TileSide, TileSide) * ratio, QImage::Format_RGB32);
+                tile.setDevicePixelRatio(ratio);
+                tile.fill(background());
+                QPainter drawing(&tile);
+                const QPointF middle(column * TileSide + TileSide / 2.0,
+                                     row * TileSide + TileSide / 2.0);
+                paintMap(drawing, {QSizeF(TileSide, TileSide), m_scale, m_tileFrame.toBoard(middle),
+                                   m_mirrored});
+            }
+            painter.drawImage(corner + QPoint(column, row) * TileSide, tile);
+        }
+    }
+}
+
 void MapView::drawPicture() {
     if (pictureUsable())
         return;
@@ -129,8 +170,15 @@ void MapView::drawPicture() {
     const MapFrame whole = wholeFrame(m_scale);
     const qreal ratio = devicePixelRatioF();
     const QSize size(int(whole.size.width()) + 1, int(whole.size.height()) + 1);
-    if (double(size.width()) * size.height() * ratio * ratio > LargestPicture)
+    m_tiled = double(size.width()) * size.height() * ratio * ratio > LargestPicture;
+    if (m_tiled) {
+        // The tiles in view and a ring around them, so that the first
+        // frames of the drag draw none.
+        QImage scratch(QSize(1, 1), QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        drawTiles(painter, 1);
         return;
+    }
     m_picture = QImage(size * ratio, QImage::Format_RGB32);
     m_picture.setDevicePixelRatio(ratio);
     m_picture.fill(background());
@@ -143,7 +191,9 @@ void MapView::paintEvent(QPaintEvent *) {
     if (!m_fitted)
         applyFit();
     QPainter painter(this);
-    if (m_dragging && pictureUsable()) {
+    if (m_dragging && m_tiled) {
+        drawTiles(painter, 0);
+    } else if (m_dragging && pictureUsable()) {
         painter.fillRect(rect(), background());
         // Where the picture's corner lies on the board, in view now.
         const QPointF corner = toPixel(m_pictureFrame.toBoard(QPointF(0, 0)));
@@ -189,6 +239,7 @@ void MapView::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
     m_dragging = false;
+    m_tiles.clear();
     setCursor(Qt::OpenHandCursor);
     hoverAt(event->position());
 }

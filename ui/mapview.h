@@ -10,6 +10,9 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <map>
+#include <utility>
+
 namespace vesk {
 
 // Where a map is seen from: the size of what is drawn (pixels), its scale
@@ -110,12 +113,19 @@ private:
     double fitScale() const;
     void drawPicture();
     bool pictureUsable() const;
+    // Past the picture's size, the map in tiles of the current scale, drawn
+    // as they come into view and kept while the drag goes on.
+    bool tilesUsable() const;
+    void drawTiles(QPainter &painter, int margin);
 
     // While a drag pans the map, the whole map at the current scale drawn
     // once; each frame then shows its part. Dropped whenever what the map
     // shows, its scale or its side changes.
     QImage m_picture;
     MapFrame m_pictureFrame;
+    std::map<std::pair<int, int>, QImage> m_tiles;
+    MapFrame m_tileFrame; // the whole map's frame the tiles divide
+    bool m_tiled = false; // the drag pans by tiles
 
     double m_scale = 1;
     QPointF m_centre;
