@@ -5,7 +5,10 @@
 // whole map, with the time the window is held by the click and its longest
 // pause while the picture is drawn off its thread. The goal: a map of 100,000
 // holes opens and draws in under a second, pans at frame rate, and stays
-// responsive while it is exported.
+// responsive while it is exported. The board window on the same board
+// follows, in a table of its own: read the model, make its scene, make the
+// window and draw it once, and its pan frames; the goal there is to open
+// within twice the drill map's time and pan as fast.
 //
 //   vesk-mapbench [HOLES...]   (default 10000 100000 1000000)
 
@@ -14,6 +17,9 @@
 #include "fab/drillplan.h"
 #include "platform/filesavedialog.h"
 #include "platform/messageboxes.h"
+#include "ui/boardview.h"
+#include "ui/boardwindow.h"
+#include "ui/boardwindows.h"
 #include "ui/drillmapview.h"
 #include "ui/drillmapwindow.h"
 
@@ -75,7 +81,7 @@ struct Pan {
     double slowest = 0;
 };
 
-Pan panFrames(vesk::DrillMapView &view, QPointF step, int frames) {
+Pan panFrames(vesk::MapView &view, QPointF step, int frames) {
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(&view, &event);
@@ -155,6 +161,7 @@ int main(int argc, char **argv) {
                 "| pan x8 ms (median/max) | read floor ms | open / floor | opens within 1 s "
                 "| PNG ppi | PNG click ms | PNG longest pause ms | PNG whole ms |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
+    std::vector<std::string> boardRows;
     for (const std::uint64_t holes : sizes) {
         const fs::path board = dir / ("board" + std::to_string(holes) + ".pcb");
         {
@@ -200,8 +207,52 @@ int main(int argc, char **argv) {
                     zoomed.slowest, floor, opened / std::max(floor, 0.001),
                     opened < 1000 ? "yes" : "no", perInch, png.click, png.longestPause, png.whole);
         std::fflush(stdout);
+
+        // The board window on the same board, the drill map's closed first.
+        window.close();
+        const auto boardOpening = Clock::now();
+        auto scene = vesk::LoadBoardScene(board.string(), {});
+        if (!scene) {
+            std::fprintf(stderr, "%s\n", scene.error().message.c_str());
+            return 1;
+        }
+        const double boardRead = since(boardOpening);
+        const auto boardWindowStart = Clock::now();
+        {
+            vesk::BoardWindow boardWindow(scene.value(), QString::fromStdString(board.string()),
+                                          boxes, saving);
+            boardWindow.resize(1280, 800);
+            boardWindow.show();
+            boardWindow.view()->repaint();
+            QApplication::processEvents();
+            const double boardDrawn = since(boardWindowStart);
+            const double boardOpened = since(boardOpening);
+            vesk::BoardView &boardView = *boardWindow.view();
+            const Pan boardFitted = panFrames(boardView, {15, 9}, 60);
+            boardView.zoomAt(QPointF(boardView.width() / 2.0, boardView.height() / 2.0), 2);
+            const Pan boardNear = panFrames(boardView, {15, 9}, 60);
+            boardView.zoomAt(QPointF(boardView.width() / 2.0, boardView.height() / 2.0), 4);
+            const Pan boardZoomed = panFrames(boardView, {15, 9}, 60);
+            char row[512];
+            std::snprintf(row, sizeof row,
+                          "| %llu | %.0f | %.0f | %.0f | %.2f | %s | %.0f | %.1f / %.1f "
+                          "| %.1f / %.1f | %.1f / %.1f |\n",
+                          static_cast<unsigned long long>(holes), boardRead, boardDrawn,
+                          boardOpened, boardOpened / std::max(opened, 0.001),
+                          boardOpened <= 2 * opened ? "yes" : "no", boardFitted.press,
+                          boardFitted.median, boardFitted.slowest, boardNear.median,
+                          boardNear.slowest, boardZoomed.median, boardZoomed.slowest);
+            boardRows.emplace_back(row);
+        }
         fs::remove(board);
     }
+    std::printf("\nThe board window on the same boards\n\n"
+                "| holes | model+scene ms | window+first draw ms | open ms | open / map's "
+                "| within twice | drag start ms | pan fitted ms (median/max) "
+                "| pan x2 ms (median/max) | pan x8 ms (median/max) |\n"
+                "|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
+    for (const std::string &row : boardRows)
+        std::printf("%s", row.c_str());
     fs::remove_all(dir);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -27,6 +28,18 @@ public:
         (void)action;
         showMessage(parent, text, title, icon);
         return false;
+    }
+    // The same with a button for each of actions: the index of the one the
+    // user chose, or -1 for OK. Without a box of its own, the first action
+    // alone is offered.
+    virtual int showMessageOfferingChoice(QWidget *parent, const QString &text,
+                                          const QString &title, MessageIcon icon,
+                                          const QStringList &actions) {
+        if (actions.isEmpty()) {
+            showMessage(parent, text, title, icon);
+            return -1;
+        }
+        return showMessageOffering(parent, text, title, icon, actions.front()) ? 0 : -1;
     }
 };
 

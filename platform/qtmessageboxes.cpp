@@ -1,5 +1,8 @@
 #include "platform/qtmessageboxes.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -41,6 +44,22 @@ bool QtMessageBoxes::showMessageOffering(QWidget *parent, const QString &text, c
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
     return box.clickedButton() == offered;
+}
+
+int QtMessageBoxes::showMessageOfferingChoice(QWidget *parent, const QString &text,
+                                              const QString &title, MessageIcon icon,
+                                              const QStringList &actions) {
+    QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    title, text, QMessageBox::Ok, parent);
+    showAsPlainText(box);
+    std::vector<QPushButton *> offered;
+    for (const QString &action : actions)
+        offered.push_back(box.addButton(action, QMessageBox::ActionRole));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    const auto chosen = std::find(offered.begin(), offered.end(), box.clickedButton());
+    return chosen == offered.end() ? -1 : int(chosen - offered.begin());
 }
 
 } // namespace vesk

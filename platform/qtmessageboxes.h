@@ -11,6 +11,8 @@ public:
     bool askYesNo(QWidget *parent, const QString &text, const QString &title) override;
     bool showMessageOffering(QWidget *parent, const QString &text, const QString &title,
                              MessageIcon icon, const QString &action) override;
+    int showMessageOfferingChoice(QWidget *parent, const QString &text, const QString &title,
+                                  MessageIcon icon, const QStringList &actions) override;
 };
 
 } // namespace vesk

@@ -2,10 +2,10 @@
 
 #include "board/drillholes.h"
 #include "ui/drillmappainter.h"
+#include "ui/mapview.h"
 
 #include <QImage>
 #include <QPointF>
-#include <QWidget>
 
 #include <cstddef>
 #include <memory>
@@ -14,10 +14,8 @@ namespace vesk {
 
 // The drill map drawn with a painter: the same view, places, sizes and
 // colours as the SVG map, the warnings' markers small and under the holes.
-// The wheel zooms around the cursor, a drag pans, Home fits the board; while
-// a drag pans it, the whole map is drawn once and moved, so a board of many
-// holes pans smoothly.
-class DrillMapView : public QWidget {
+// Zoom, pan and fit are the map view's (MapView), as in the board window.
+class DrillMapView : public MapView {
     Q_OBJECT
 
 public:
@@ -46,19 +44,6 @@ public:
     void setMarkedFinding(int finding);
     int markedFinding() const { return m_shown.marked; }
 
-    // Shows the whole view of the map.
-    void fit();
-    // Keeps the board point under pixel fixed while scaling by factor.
-    void zoomAt(QPointF pixel, double factor);
-    void zoomIn();
-    void zoomOut();
-    void panBy(QPointF pixels);
-    void centreOn(QPointF board);
-
-    double scale() const { return m_scale; } // pixels per mil
-    QPointF toPixel(QPointF board) const;
-    QPointF toBoard(QPointF pixel) const;
-
     // The hole drawn under pixel (of a shown tool), or -1.
     int holeAt(QPointF pixel) const;
     int hoveredHole() const { return m_hovered; }
@@ -84,39 +69,20 @@ signals:
     void hoveredFindingChanged(int finding);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    MapRect mapBounds() const override { return m_scene->layout.view; }
+    void paintMap(QPainter &painter, const MapFrame &frame) override;
+    void paintOverlay(QPainter &painter) override;
+    QColor background() const override;
+    void hoverAt(QPointF pixel) override;
+    void hoverLeft() override;
 
 private:
-    void applyFit();
     void setHovered(int hole, int finding);
-    void hoverAt(QPointF pixel);
     void shownChanged();
 
     std::shared_ptr<const DrillMapScene> m_scene;
     DrillMapShown m_shown;
     mutable DrillMapPainter m_painter;
-
-    // While a drag pans the map, the whole map at the current scale drawn
-    // once; each frame then shows its part. Dropped whenever what the map
-    // shows or its scale changes.
-    void forgetPicture() { m_picture = QImage(); }
-    void drawPicture();
-    QImage m_picture;
-    double m_pictureScale = 0;
-
-    double m_scale = 1;
-    QPointF m_centre;
-    bool m_fitted = false;    // scale and centre have been set
-    bool m_followsFit = true; // refit when the size changes
-    bool m_dragging = false;
-    QPointF m_dragFrom;
     int m_hovered = -1;
     int m_hoveredFinding = -1;
 };

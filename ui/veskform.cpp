@@ -6,12 +6,16 @@
 #include "platform/messageboxes.h"
 #include "platform/programend.h"
 #include "platform/screen.h"
+#include "ui/boardwindows.h"
 #include "ui/commandbutton.h"
 #include "ui/commands.h"
 #include "ui/dirlist.h"
 #include "ui/drillmapwindows.h"
 #include "ui/drillmenu.h"
 #include "ui/drivelist.h"
+#include "ui/fabbatch.h"
+#include "ui/fabmenu.h"
+#include "ui/fabwiring.h"
 #include "ui/filelist.h"
 #include "ui/layout.h"
 #include "ui/outerframe.h"
@@ -121,6 +125,18 @@ void Veskform::buildMenuBar() {
                                       m_desktop.saveDialog, ConversionTitle, this);
     m_drillMaps->setPathShownAtOpen([this] { return m_drillMenu->ShortestPath()->isChecked(); });
     connect(m_drillMenu->ShowDrillMap(), &QAction::triggered, this, &Veskform::showDrillMap);
+    m_fabMenu = new FabMenu(m_files, m_desktop.messageBoxes, m_settingsDir, this);
+    menuBar()->addMenu(m_fabMenu);
+    m_boardWindows = new BoardWindows(LoadBoardScene, ModelChecks, m_desktop.messageBoxes,
+                                      m_desktop.saveDialog, ConversionTitle, this);
+    m_boardWindows->setOptions([this] {
+        const FabChoices fab = m_fabMenu->choices();
+        return BoardSceneOptions{fab.maskExpansionMil, fab.openVias};
+    });
+    connect(m_fabMenu, &FabMenu::maskChanged, m_boardWindows, &BoardWindows::optionsChanged);
+    connect(m_fabMenu->ShowBoard(), &QAction::triggered, this, &Veskform::showBoard);
+    connect(m_fabMenu->FabPackagesOfEveryBoard(), &QAction::triggered, this,
+            &Veskform::fabPackagesOfEveryBoard);
 }
 
 void Veskform::connectEvents() {
@@ -146,7 +162,10 @@ void Veskform::connectEvents() {
 }
 
 void Veskform::offerDrillMap() {
-    m_drillMenu->ShowDrillMap()->setEnabled(!m_File1->fileName().isEmpty());
+    const bool selected = !m_File1->fileName().isEmpty();
+    m_drillMenu->ShowDrillMap()->setEnabled(selected);
+    m_fabMenu->ShowBoard()->setEnabled(selected);
+    m_fabMenu->FabPackagesOfEveryBoard()->setEnabled(m_File1->count() > 0);
 }
 
 void Veskform::createControls(const QString &startPath) {
@@ -397,8 +416,8 @@ void Veskform::CreateNCDrillFile_Click() {
     const std::string directory = m_File1->path().toStdString();
     const std::string fileName = m_File1->fileName().toStdString();
     m_drillPaths = deriveDrillPaths(directory, fileName);
-    const Result<ConversionWithOutputs> converted =
-        convertBoardWithOutputs(m_files, directory, fileName, m_drillMenu->choices());
+    const Result<ConversionWithOutputs> converted = convertBoardWithOutputs(
+        m_files, directory, fileName, withFabChoices(m_drillMenu->choices(), m_fabMenu->choices()));
     if (!converted) {
         showError(converted.error(), ConversionTitle);
         return;
@@ -410,20 +429,66 @@ void Veskform::showConversionDone(const ConversionWithOutputs &done) {
     const QString board = QString::fromStdString(done.conversion.paths.PcbPath);
     // An open map of the board shows what the outputs were just made from.
     m_drillMaps->boardConverted(board);
-    if (m_desktop.messageBoxes.showMessageOffering(this, completionMessage(done), CompletionTitle,
-                                                   MessageIcon::None,
-                                                   QStringLiteral("Show drill map")))
+    m_boardWindows->boardConverted(board);
+    const int chosen = m_desktop.messageBoxes.showMessageOfferingChoice(
+        this, completionMessage(done), CompletionTitle, MessageIcon::None,
+        {QStringLiteral("Show drill map"), QStringLiteral("Show board")});
+    if (chosen == 0)
         m_drillMaps->show(board);
+    else if (chosen == 1)
+        m_boardWindows->show(board);
 }
 
-void Veskform::showDrillMap() {
+std::optional<QString> Veskform::selectedBoard() {
     const std::string directory = m_File1->path().toStdString();
     const std::string fileName = m_File1->fileName().toStdString();
     if (const Status name = checkBoardFileName(directory, fileName); !name) {
         showError(name.error(), ConversionTitle);
-        return;
+        return std::nullopt;
     }
-    m_drillMaps->show(QString::fromStdString(deriveDrillPaths(directory, fileName).PcbPath));
+    return QString::fromStdString(deriveDrillPaths(directory, fileName).PcbPath);
+}
+
+void Veskform::showDrillMap() {
+    if (const std::optional<QString> board = selectedBoard())
+        m_drillMaps->show(*board);
+}
+
+void Veskform::showBoard() {
+    if (const std::optional<QString> board = selectedBoard())
+        m_boardWindows->show(*board);
+}
+
+void Veskform::fabPackagesOfEveryBoard() {
+    if (m_fabBatch != nullptr)
+        return;
+    std::vector<std::string> boards;
+    for (int row = 0; row < m_File1->count(); ++row)
+        boards.push_back(m_File1->item(row)->text().toStdString());
+    if (boards.empty())
+        return;
+    // The choices as they stand now, for every board of the run.
+    const AddedOutputs added = withFabChoices(m_drillMenu->choices(), m_fabMenu->choices());
+    const std::string directory = m_File1->path().toStdString();
+    BatchConverter convert =
+        [this, added, directory](const std::string &board) -> Result<std::vector<std::string>> {
+        Result<ConversionWithOutputs> converted =
+            convertBoardWithOutputs(m_files, directory, board, added);
+        if (!converted)
+            return converted.error();
+        const DrillPaths &paths = converted.value().conversion.paths;
+        std::vector<std::string> written = {paths.TxtPath, paths.SrtPath, paths.FinPath};
+        for (const std::string &path : converted.value().addedPaths)
+            written.push_back(path);
+        return written;
+    };
+    m_fabBatch = new FabBatch(std::move(boards), std::move(convert), m_desktop.messageBoxes, this);
+    connect(m_fabBatch, &FabBatch::ended, this, [this] {
+        m_fabBatch->deleteLater();
+        m_fabBatch = nullptr;
+        m_File1->refresh();
+    });
+    m_fabBatch->start();
 }
 
 void Veskform::showError(const Error &error, const QString &title) {

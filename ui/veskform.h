@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -20,8 +21,11 @@ class QPushButton;
 
 namespace vesk {
 
+class BoardWindows;
 class DirList;
 class DrillMenu;
+class FabBatch;
+class FabMenu;
 class DrillMapWindows;
 class DriveList;
 class FileList;
@@ -82,6 +86,10 @@ public:
     QAction *ConfigurePaths() const { return m_ConfigurePaths; }
     DrillMenu *drillMenu() const { return m_drillMenu; }
     DrillMapWindows *drillMaps() const { return m_drillMaps; }
+    FabMenu *fabMenu() const { return m_fabMenu; }
+    BoardWindows *boardWindows() const { return m_boardWindows; }
+    // The fab packages of every board in the list while they are made.
+    FabBatch *fabBatch() const { return m_fabBatch; }
 
 private:
     void createControls(const QString &startPath);
@@ -123,7 +131,14 @@ private:
     // The selected board's drill map window; a name that is no board's, or a
     // board that cannot be read, shows its error as the conversion does.
     void showDrillMap();
-    // Enables the drill map's item exactly while a board is selected.
+    // The selected board's window, as showDrillMap does.
+    void showBoard();
+    // Converts every board of the list with the chosen outputs.
+    void fabPackagesOfEveryBoard();
+    // The selected board's path; its error shown when no board is selected.
+    std::optional<QString> selectedBoard();
+    // Enables the drill map's and the board's items exactly while a board
+    // is selected.
     void offerDrillMap();
     void showError(const Error &error, const QString &title);
 
@@ -157,6 +172,9 @@ private:
     QAction *m_ConfigurePaths = nullptr;
     DrillMenu *m_drillMenu = nullptr;
     DrillMapWindows *m_drillMaps = nullptr;
+    FabMenu *m_fabMenu = nullptr;
+    BoardWindows *m_boardWindows = nullptr;
+    FabBatch *m_fabBatch = nullptr;
 };
 
 } // namespace vesk

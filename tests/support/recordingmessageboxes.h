@@ -3,6 +3,7 @@
 #include "platform/messageboxes.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
         MessageIcon icon;
         bool question;
         QString offered = {}; // the next step a box offered, if any
+        QStringList offers = {};
     };
 
     void showMessage(QWidget *parent, const QString &text, const QString &title,
@@ -39,9 +41,17 @@ public:
         shown.push_back({parent, text, title, icon, false, action});
         return takeOffer;
     }
+    // Records the first action as offered, and all of them; answers
+    // chosenOffer when takeOffer is set.
+    int showMessageOfferingChoice(QWidget *parent, const QString &text, const QString &title,
+                                  MessageIcon icon, const QStringList &actions) override {
+        shown.push_back({parent, text, title, icon, false, actions.value(0), actions});
+        return takeOffer ? chosenOffer : -1;
+    }
 
     std::vector<Shown> shown;
     bool takeOffer = false; // what every offering box is answered
+    int chosenOffer = 0;    // which of several offers is taken
     std::deque<bool> answers;
     bool answerYes = false;
 };

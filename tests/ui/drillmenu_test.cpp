@@ -3,6 +3,7 @@
 // what a wash takes of .drl and .drr files.
 
 #include "ui/drillmenu.h"
+#include "ui/fabmenu.h"
 #include "veskformfixture.h"
 
 #include <QAction>
@@ -38,9 +39,10 @@ protected:
 TEST_F(DrillMenuTest, BesideSetPathsWithThreeCheckableItemsAllOff) {
     Veskform &form = startAtBoards();
     const QList<QAction *> bar = form.menuBar()->actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[0], form.ConfigurePaths());
     EXPECT_EQ(bar[1]->menu(), form.drillMenu());
+    EXPECT_EQ(bar[2]->menu(), static_cast<QMenu *>(form.fabMenu()));
     EXPECT_EQ(form.drillMenu()->title(), "&Drill"); // Alt+D opens it
     const DrillMenu &menu = *form.drillMenu();
     const std::pair<QAction *, const char *> items[] = {

@@ -100,7 +100,8 @@ TEST_F(VeskformTest, ResizingMovesNothing) {
 TEST_F(VeskformTest, CaptionsMenuAndTabOrder) {
     Veskform &form = start();
     EXPECT_EQ(form.windowTitle(), "Vesk File Handler");
-    ASSERT_EQ(form.menuBar()->actions().size(), 2); // "Set &Paths", then the Drill menu
+    // "Set &Paths", then the Drill and the Fab menus
+    ASSERT_EQ(form.menuBar()->actions().size(), 3);
     EXPECT_EQ(form.menuBar()->actions().front(), form.ConfigurePaths());
     EXPECT_EQ(form.ConfigurePaths()->text(), "Set &Paths");
     EXPECT_EQ(form.ConfigurePaths()->menu(), nullptr);

@@ -1,0 +1,231 @@
+// The board window: what the view draws and finds under the cursor, from
+// above and mirrored from below; the layer ticks; plain names; the exports.
+#include "recordingmessageboxes.h"
+#include "scriptedfilesavedialog.h"
+#include "ui/boardsvg.h"
+#include "ui/boardview.h"
+#include "ui/boardwindow.h"
+#include "ui/boardwindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vesk {
+namespace {
+
+// A component U1 with a round and a square plated pad, a mounting hole whose
+// copper is no larger than its hole, a track on each side, a string on the
+// top silkscreen, an outline and a net of the two pads.
+constexpr const char *BoardText = "PCB FILE 4\r\n"
+                                  "COMP\r\nU1\r\nDIP8\r\nNE555\r\n"
+                                  "900 1100 60 0 8 7\r\n900 1200 60 0 8 7\r\n1000 1000 1 2 2\r\n"
+                                  "CP\r\n1000 1000 60 60 1 28 1 13\r\n1\r\n"
+                                  "CP\r\n1200 1000 60 60 2 28 1 13\r\n2\r\n"
+                                  "ENDCOMP\r\n"
+                                  "FP\r\n1600 1600 118 118 1 118 1 13\r\nMH\r\n"
+                                  "FT\r\n500 500 2500 500 10 1 1\r\n"
+                                  "FT\r\n500 2000 2000 2000 20 6 1\r\n"
+                                  "FT\r\n400 400 2600 400 5 11 1\r\n"
+                                  "FS\r\n1500 1200 80 0 8 7\r\nHELLO\r\n"
+                                  "NETDEF\r\nVCC\r\n1\r\n(\r\nU1-1\r\nU1-2\r\n)\r\n{\r\n}\r\n"
+                                  "ENDPCB\r\n";
+
+class BoardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = m_dir.filePath("<b>bold<i>.pcb");
+        write(BoardText);
+        auto loaded = LoadBoardScene(path.toStdString(), {});
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        scene = loaded.value();
+        window = std::make_unique<BoardWindow>(scene, path, boxes, saveDialog);
+        window->resize(1000, 700);
+        window->show();
+        QApplication::processEvents();
+        view = window->view();
+    }
+    void write(const QByteArray &bytes) const {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QPoint at(double x, double y) const { return view->toPixel({x, y}).toPoint(); }
+    std::optional<BoardHit> hit(double x, double y) const { return view->hitAt(at(x, y)); }
+    QTreeWidgetItem *layerRow(const QString &name) const {
+        for (int i = 0; i < window->layers()->topLevelItemCount(); ++i)
+            if (window->layers()->topLevelItem(i)->text(0) == name)
+                return window->layers()->topLevelItem(i);
+        return nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    QString path;
+    std::shared_ptr<const BoardScene> scene;
+    testing::RecordingMessageBoxes boxes;
+    testing::ScriptedFileSaveDialog saveDialog;
+    std::unique_ptr<BoardWindow> window;
+    BoardView *view = nullptr;
+};
+
+TEST_F(BoardWindowTest, TitleAndNamesArePlainText) {
+    EXPECT_EQ(window->windowTitle(), "Board - <b>bold<i>.pcb");
+    EXPECT_EQ(window->info()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(BoardWindowTest, HoverNamesWhatIsUnderTheCursor) {
+    struct Case {
+        double x, y;
+        SourceKind kind;
+        const char *described;
+    } cases[] = {
+        {1000, 1000, SourceKind::Pad,
+         "U1 pad 1   60 x 60 mil on every copper layer (13)   hole 28 "
+         "mil, plated   net VCC"},
+        {1200, 1000, SourceKind::Pad, "U1 pad 2"},
+        {1600, 1600, SourceKind::Pad,
+         "pad MH   118 x 118 mil on every copper layer (13)   hole "
+         "118 mil, non-plated"},
+        {1500, 500, SourceKind::Track, "track 10 mil wide on Top copper (layer 1)"},
+        {1000, 2000, SourceKind::Track, "track 20 mil wide on Bottom copper (layer 6)"},
+        {1540, 1230, SourceKind::String, "text \"HELLO\" on Top silkscreen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.described);
+        const std::optional<BoardHit> found = hit(c.x, c.y);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->source.kind, c.kind);
+        EXPECT_TRUE(window->describe(*found).startsWith(c.described))
+            << window->describe(*found).toStdString();
+    }
+    EXPECT_FALSE(hit(2300, 1500).has_value());
+    QTest::mouseMove(view, at(1500, 500));
+    EXPECT_TRUE(window->info()->text().startsWith("track 10 mil"));
+}
+
+TEST_F(BoardWindowTest, TheBottomIsSeenMirroredItsLayersNearest) {
+    const QPointF left = view->toPixel({600, 1000});
+    const QPointF right = view->toPixel({2400, 1000});
+    ASSERT_LT(left.x(), right.x());
+    const QPointF centre = view->toBoard(QPointF(view->width() / 2.0, view->height() / 2.0));
+    window->bottomButton()->setChecked(true);
+    EXPECT_TRUE(view->mirrored());
+    EXPECT_GT(view->toPixel({600, 1000}).x(), view->toPixel({2400, 1000}).x());
+    // The same part of the board stays in view, and a point maps back.
+    const QPointF still = view->toBoard(QPointF(view->width() / 2.0, view->height() / 2.0));
+    EXPECT_NEAR(still.x(), centre.x(), 1e-6);
+    EXPECT_NEAR(view->toBoard(view->toPixel({1234, 567})).x(), 1234, 1e-6);
+    // Hovering finds the bottom track where it is drawn now.
+    const std::optional<BoardHit> found = hit(1000, 2000);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->layer, BoardLayerId::BottomCopper);
+    // A through-hole pad is named from its nearest side.
+    EXPECT_EQ(hit(1000, 1000)->layer, BoardLayerId::BottomCopper);
+    window->topButton()->setChecked(true);
+    EXPECT_EQ(hit(1000, 1000)->layer, BoardLayerId::TopCopper);
+}
+
+TEST_F(BoardWindowTest, PlatedAndNonPlatedHolesApart) {
+    EXPECT_EQ(scene->layer(BoardLayerId::PlatedHoles).holes.size(), 2u);
+    ASSERT_EQ(scene->layer(BoardLayerId::NonPlatedHoles).holes.size(), 1u);
+    EXPECT_EQ(scene->layer(BoardLayerId::NonPlatedHoles).holes[0].x, 1600);
+}
+
+TEST_F(BoardWindowTest, ALayerUntickedIsNeitherDrawnNorFound) {
+    // Mask openings are listed, unticked.
+    ASSERT_NE(layerRow("Top mask openings"), nullptr);
+    EXPECT_EQ(layerRow("Top mask openings")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(layerRow("Plane 9"), nullptr); // empty layers are not listed
+    QTreeWidgetItem *top = layerRow("Top copper");
+    ASSERT_NE(top, nullptr);
+    const QPoint onTrack = at(2300, 500);
+    const QColor drawn = view->grab().toImage().pixelColor(onTrack);
+    EXPECT_EQ(drawn, boardLayerColour(BoardLayerId::TopCopper));
+    top->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(view->layerVisible(BoardLayerId::TopCopper));
+    EXPECT_NE(view->grab().toImage().pixelColor(onTrack), drawn);
+    EXPECT_FALSE(hit(2300, 500).has_value());
+}
+
+TEST_F(BoardWindowTest, KeysWorkWhereverTheFocusIsAndEscapeCloses) {
+    QApplication::setActiveWindow(window.get());
+    window->layers()->setFocus();
+    const double fitted = view->scale();
+    QTest::keyClick(window->layers(), Qt::Key_Plus);
+    EXPECT_GT(view->scale(), fitted);
+    QTest::keyClick(window->layers(), Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(view->scale(), fitted);
+    QTest::keyClick(window->layers(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(BoardWindowTest, AClickedCheckIsCentredAndMarked) {
+    window->setChecks({{"Shorts", "VCC and GND joined at 1500, 500", QPointF(1500, 500)}});
+    QTreeWidgetItem *group = window->checks()->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), "Shorts (1)");
+    QTreeWidgetItem *item = group->child(0);
+    window->checks()->scrollToItem(item);
+    QTest::mouseClick(window->checks()->viewport(), Qt::LeftButton, {},
+                      window->checks()->visualItemRect(item).center());
+    ASSERT_TRUE(view->mark().has_value());
+    const QPointF middle = view->toPixel(*view->mark());
+    EXPECT_NEAR(middle.x(), view->width() / 2.0, 1);
+    EXPECT_NEAR(middle.y(), view->height() / 2.0, 1);
+}
+
+TEST_F(BoardWindowTest, ExportsAreTheSameBytesEachTime) {
+    const std::string first = boardSvg(*scene, view->shown(), "<b>bold<i>.pcb");
+    EXPECT_EQ(first, boardSvg(*scene, view->shown(), "<b>bold<i>.pcb"));
+    EXPECT_NE(first.find("&lt;b&gt;bold"), std::string::npos);
+    EXPECT_NE(first.find("id=\"Top copper\""), std::string::npos);
+    EXPECT_EQ(first.find("id=\"Top mask openings\""), std::string::npos); // not shown
+    saveDialog.answer = m_dir.filePath("board.svg");
+    window->exportSvgButton()->click();
+    QFile written(saveDialog.answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(), first);
+
+    // The PNG carries the legend beside the board.
+    const QImage plain = BoardView::renderImage(*scene, view->shown(), view->wholeFrame(0.1));
+    const QImage withLegend = BoardWindow::renderWithLegend(*scene, view->shown(), "b.pcb", 0.1);
+    EXPECT_GT(withLegend.width(), plain.width());
+    saveDialog.answer = m_dir.filePath("board.png");
+    QSignalSpy ended(window.get(), &BoardWindow::pngExportEnded);
+    window->exportPngButton()->click();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_TRUE(QImage(saveDialog.answer).width() > 0);
+}
+
+TEST_F(BoardWindowTest, OneWindowABoardDrawnAfreshWhenTheFileChanges) {
+    QWidget owner;
+    BoardWindows windows(LoadBoardScene, ModelChecks, boxes, saveDialog, "Create NC Drill File",
+                         &owner);
+    BoardWindow *first = windows.show(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows.show(path), first);
+    EXPECT_EQ(owner.findChildren<BoardWindow *>().size(), 1);
+    const auto before = first->view()->scene();
+    QTest::qWait(20); // a new modification time
+    write(QByteArray(BoardText).replace("FT\r\n500 500 2500 500 10 1 1",
+                                        "FT\r\n500 500 2500 500 30 1 1"));
+    EXPECT_EQ(windows.show(path), first);
+    EXPECT_NE(first->view()->scene(), before);
+    const std::optional<BoardHit> found = first->view()->hitAt(first->view()->toPixel({1500, 500}));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(first->describe(*found).startsWith("track 30 mil"));
+}
+
+} // namespace
+} // namespace vesk

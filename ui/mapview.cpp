@@ -1,0 +1,268 @@
+#include "ui/mapview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk {
+
+namespace {
+
+constexpr double ZoomStep = 1.25;
+// Past this size the map is drawn frame by frame: zoomed in that far, only
+// a small part of it is in view.
+constexpr double LargestPicture = 8.0 * 1024 * 1024; // pixels: 32 MiB
+constexpr int TileSide = 256;
+constexpr std::size_t MostTiles = 256; // 64 MiB
+
+} // namespace
+
+MapView::MapView(QWidget *parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::OpenHandCursor);
+    setMinimumSize(200, 150);
+}
+
+MapFrame MapView::frame() const {
+    return {QSizeF(size()), m_scale, m_centre, m_mirrored};
+}
+
+MapFrame MapView::wholeFrame(double pixelsPerMil) const {
+    const MapRect view = mapBounds();
+    return {QSizeF(std::max(1.0, std::ceil(view.width() * pixelsPerMil)),
+                   std::max(1.0, std::ceil(view.height() * pixelsPerMil))),
+            pixelsPerMil, QPointF((view.minX + view.maxX) / 2, (view.minY + view.maxY) / 2),
+            m_mirrored};
+}
+
+void MapView::mapChanged() {
+    m_picture = QImage();
+    m_tiles.clear();
+    update();
+}
+
+void MapView::contentReplaced(bool keepView) {
+    m_picture = QImage();
+    m_tiles.clear();
+    if (!(keepView && m_fitted && !m_followsFit)) {
+        m_fitted = false;
+        m_followsFit = true;
+    }
+    update();
+}
+
+void MapView::setMirrored(bool mirrored) {
+    if (m_mirrored == mirrored)
+        return;
+    m_mirrored = mirrored;
+    mapChanged();
+}
+
+void MapView::fit() {
+    applyFit();
+    update();
+}
+
+double MapView::fitScale() const {
+    const MapRect view = mapBounds();
+    return std::min(std::max(1, width()) / std::max(view.width(), 1e-9),
+                    std::max(1, height()) / std::max(view.height(), 1e-9));
+}
+
+void MapView::applyFit() {
+    const MapRect view = mapBounds();
+    m_scale = fitScale();
+    m_centre = QPointF((view.minX + view.maxX) / 2, (view.minY + view.maxY) / 2);
+    m_fitted = true;
+    m_followsFit = true;
+}
+
+void MapView::zoomAt(QPointF pixel, double factor) {
+    if (!m_fitted)
+        applyFit();
+    const QPointF before = toBoard(pixel);
+    const double fitted = fitScale();
+    m_scale = std::clamp(m_scale * factor, fitted / 8, std::max(fitted, 200.0));
+    // The point under the cursor stays where it was.
+    const QPointF after = toBoard(pixel);
+    m_centre += before - after;
+    m_followsFit = false;
+    update();
+}
+
+void MapView::zoomIn() {
+    zoomAt(QPointF(width() / 2.0, height() / 2.0), ZoomStep);
+}
+
+void MapView::zoomOut() {
+    zoomAt(QPointF(width() / 2.0, height() / 2.0), 1 / ZoomStep);
+}
+
+void MapView::panBy(QPointF pixels) {
+    const double dx = pixels.x() / m_scale;
+    m_centre -= QPointF(m_mirrored ? -dx : dx, -pixels.y() / m_scale);
+    m_followsFit = false;
+    update();
+}
+
+void MapView::centreOn(QPointF board) {
+    if (!m_fitted)
+        applyFit();
+    m_centre = board;
+    m_followsFit = false;
+    update();
+}
+
+bool MapView::pictureUsable() const {
+    return !m_picture.isNull() && m_pictureFrame.scale == m_scale &&
+           m_pictureFrame.mirrored == m_mirrored &&
+           m_picture.devicePixelRatio() == devicePixelRatioF();
+}
+
+bool MapView::tilesUsable() const {
+    return m_tileFrame.scale == m_scale && m_tileFrame.mirrored == m_mirrored;
+}
+
+void MapView::drawTiles(QPainter &painter, int margin) {
+    if (!tilesUsable()) {
+        m_tiles.clear();
+        m_tileFrame = wholeFrame(m_scale);
+    }
+    if (m_tiles.size() > MostTiles)
+        m_tiles.clear();
+    const qreal ratio = devicePixelRatioF();
+    const QPointF offset = toPixel(m_tileFrame.toBoard(QPointF(0, 0)));
+    const QPoint corner(int(std::round(offset.x())), int(std::round(offset.y())));
+    const auto first = [](int from) {
+        return int(std::floor(double(from) / TileSide));
+    };
+    for (int row = first(-corner.y()) - margin; row <= first(height() - corner.y()) + margin;
+         ++row) {
+        for (int column = first(-corner.x()) - margin;
+             column <= first(width() - corner.x()) + margin; ++column) {
+            QImage &tile = m_tiles[{column, row}];
+            if (tile.isNull()) {
+                tile = QImage(QSize(TileSide, TileSide) * ratio, QImage::Format_RGB32);
+                tile.setDevicePixelRatio(ratio);
+                tile.fill(background());
+                QPainter drawing(&tile);
+                const QPointF middle(column * TileSide + TileSide / 2.0,
+                                     row * TileSide + TileSide / 2.0);
+                paintMap(drawing, {QSizeF(TileSide, TileSide), m_scale, m_tileFrame.toBoard(middle),
+                                   m_mirrored});
+            }
+            painter.drawImage(corner + QPoint(column, row) * TileSide, tile);
+        }
+    }
+}
+
+void MapView::drawPicture() {
+    if (pictureUsable())
+        return;
+    m_picture = QImage();
+    const MapFrame whole = wholeFrame(m_scale);
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(int(whole.size.width()) + 1, int(whole.size.height()) + 1);
+    m_tiled = double(size.width()) * size.height() * ratio * ratio > LargestPicture;
+    if (m_tiled) {
+        // The tiles in view and a ring around them, so that the first
+        // frames of the drag draw none.
+        QImage scratch(QSize(1, 1), QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        drawTiles(painter, 1);
+        return;
+    }
+    m_picture = QImage(size * ratio, QImage::Format_RGB32);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(background());
+    QPainter painter(&m_picture);
+    paintMap(painter, whole);
+    m_pictureFrame = whole;
+}
+
+void MapView::paintEvent(QPaintEvent *) {
+    if (!m_fitted)
+        applyFit();
+    QPainter painter(this);
+    if (m_dragging && m_tiled) {
+        drawTiles(painter, 0);
+    } else if (m_dragging && pictureUsable()) {
+        painter.fillRect(rect(), background());
+        // Where the picture's corner lies on the board, in view now.
+        const QPointF corner = toPixel(m_pictureFrame.toBoard(QPointF(0, 0)));
+        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), m_picture);
+    } else {
+        paintMap(painter, frame());
+    }
+    paintOverlay(painter);
+}
+
+void MapView::resizeEvent(QResizeEvent *) {
+    // A fitted map stays fitted; a zoomed one keeps its centre and scale.
+    if (m_followsFit)
+        m_fitted = false;
+}
+
+void MapView::wheelEvent(QWheelEvent *event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0)
+        zoomAt(event->position(), std::pow(ZoomStep, notches));
+    event->accept();
+}
+
+void MapView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_dragging = true;
+    m_dragFrom = event->position();
+    drawPicture();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event) {
+    if (m_dragging) {
+        panBy(event->position() - m_dragFrom);
+        m_dragFrom = event->position();
+        return;
+    }
+    hoverAt(event->position());
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    m_dragging = false;
+    m_tiles.clear();
+    setCursor(Qt::OpenHandCursor);
+    hoverAt(event->position());
+}
+
+void MapView::leaveEvent(QEvent *) {
+    hoverLeft();
+}
+
+void MapView::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Home:
+        fit();
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomIn();
+        return;
+    case Qt::Key_Minus:
+        zoomOut();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace vesk
