@@ -32,10 +32,4 @@ inline CommandRun runCommand(const ScratchDir &dir, const std::string &command) 
     return run;
 }
 
-// Whether unzip and sha256sum run here (not where the tests run under wine).
-inline bool unzipRuns(const ScratchDir &dir) {
-    return runCommand(dir, "unzip -v").status == 0 &&
-           runCommand(dir, "sha256sum --version").status == 0;
-}
-
 } // namespace vesk::testing
