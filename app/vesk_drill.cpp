@@ -103,9 +103,9 @@ std::string withoutEndingSeparators(std::string directory) {
 vesk::Status makeOutputDirectory(const std::string &directory) {
     std::error_code ec;
     const std::filesystem::path path = vesk::toFsPath(directory);
-    std::filesystem::create_directories(path, ec);
-    if (!ec && !std::filesystem::is_directory(path, ec))
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
         return vesk::Error{vesk::ErrorKind::BadArgument, directory + ": is not a directory"};
+    std::filesystem::create_directories(path, ec);
     if (ec)
         return vesk::Error{vesk::ErrorKind::CannotOpen,
                            directory + ": cannot be made: " + ec.message()};
