@@ -161,15 +161,20 @@ int main(int argc, char **argv) {
             else
                 return usageError(console, "--fab-drill takes apart or merged, not '" +
                                                std::string(split) + "'");
-        } else if (!optionsEnded && arg.starts_with("--out-dir=")) {
-            added.outputDirectory = withoutEndingSeparators(std::string(arg.substr(10)));
+        } else if (!optionsEnded && (arg.starts_with("--out-dir=") || arg == "--out-dir")) {
+            std::string_view directory = arg.substr(std::min<std::size_t>(10, arg.size()));
+            if (arg == "--out-dir" && at + 1 < arguments.size())
+                directory = arguments[++at];
+            added.outputDirectory = withoutEndingSeparators(std::string(directory));
             if (added.outputDirectory.empty())
                 return usageError(console, "--out-dir takes a directory");
         } else if (!optionsEnded && arg == "--json") {
             json = true;
-        } else if (!optionsEnded && (arg.starts_with("-j") || arg.starts_with("--jobs="))) {
-            std::string_view count = arg.starts_with("-j") ? arg.substr(2) : arg.substr(7);
-            if (arg == "-j" && at + 1 < arguments.size())
+        } else if (!optionsEnded &&
+                   (arg.starts_with("-j") || arg.starts_with("--jobs=") || arg == "--jobs")) {
+            std::string_view count =
+                arg.substr(arg.starts_with("-j") ? 2 : std::min<std::size_t>(7, arg.size()));
+            if ((arg == "-j" || arg == "--jobs") && at + 1 < arguments.size())
                 count = arguments[++at];
             const std::optional<unsigned> parsed = jobCount(count);
             if (!parsed)

@@ -175,7 +175,7 @@ TEST(DrillArchive, BoardsOfOneOutputNameAreNotMixed) {
     // the same board named again is converted once.
     const std::string ax = (a / "x.pcb").string();
     const std::string bx = (b / "x.pcb").string();
-    const DrillRun run = runDrill({"--out-dir=" + out.string() + "/", ax, bx,
+    const DrillRun run = runDrill({"--out-dir", out.string() + "/", ax, bx,
                                    (a / ".." / "a" / "x.pcb").string(), (b / "y.pcb").string()},
                                   scratch.log());
     EXPECT_EQ(run.status, 1);
@@ -387,6 +387,10 @@ TEST(DrillArchive, BadCountsAndFoldersAreRefusedBeforeAnyBoard) {
         {{"--jobs=two", board}, 2, "vesk-drill: -j takes a number of boards from 1 to 16, not"},
         {{board, "-j"}, 2, "vesk-drill: -j takes a number of boards from 1 to 16, not ''"},
         {{"--out-dir=", board}, 2, "vesk-drill: --out-dir takes a directory"},
+        {{board, "--out-dir"}, 2, "vesk-drill: --out-dir takes a directory"},
+        {{"--jobs", "-1", board},
+         2,
+         "vesk-drill: -j takes a number of boards from 1 to 16, not '-1'"},
         {{"--out-dir=" + (scratch.work() / "file").string(), board},
          1,
          "vesk-drill: " + (scratch.work() / "file").string() + ": is not a directory\n"},
