@@ -207,8 +207,7 @@ int main(int argc, char **argv) {
     vesk::runBoards(turns, jobs, [&](std::size_t index, vesk::FileTable &files) {
         const vesk::PlannedBoard &board = planned[index];
         vesk::BoardOutcome outcome;
-        // What the engine reports by exception is an error like any other;
-        // so is a failure in telling it.
+        // What the engine reports by exception is an error like any other.
         try {
             if (board.refusal) {
                 outcome = vesk::failedOutcome(board.board, *board.refusal);
