@@ -1,17 +1,24 @@
 // vesk-drill: converts boards to NC drill files from the command line, with
 // the same engine as the window's "create nc drill file" button.
 
+#include "app/boardoutcome.h"
+#include "app/boardplan.h"
+#include "app/boardworkers.h"
+#include "app/console.h"
 #include "base/nativepath.h"
-#include "base/printabletext.h"
 #include "conversion/addedoutputs.h"
 #include "files/failureguard.h"
 #include "files/filetable.h"
 #include "system/commandline.h"
 #include "system/endingsignals.h"
+#include "system/terminal.h"
 
-#include <cerrno>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +30,7 @@ constexpr std::string_view Usage =
     "Usage: vesk-drill BOARD... [--excellon] [--report] [--map] [--order=sorted|shortest]\n"
     "                 [--fab] [--fab-drill=apart|merged] [--netlist]\n"
     "                 [--gerber [--mask-expansion=MIL] [--open-vias]]\n"
+    "                 [--out-dir=DIR] [-j N] [--json]\n"
     "Converts each \"PCB FILE 4\" board into an NC drill file. Beside BOARD it\n"
     "writes the point file (.txt), the sorted file (.srt) and the final drill\n"
     "file (.fin), and the outputs the options add; all of them are replaced\n"
@@ -53,6 +61,14 @@ constexpr std::string_view Usage =
     "                 how far each solder mask opening reaches beyond its pad,\n"
     "                 in mil (default 4)\n"
     "  --open-vias    open the solder mask over vias (by default they are covered)\n"
+    "  --out-dir=DIR  write every output into DIR (made when missing) instead of\n"
+    "                 beside each board, so boards in read-only folders convert;\n"
+    "                 a board whose outputs would replace another's of the same\n"
+    "                 run (one name from two folders) is refused\n"
+    "  -j N, --jobs=N convert N boards at a time (1 to 16, default 1); each\n"
+    "                 board's lines come together when it is done\n"
+    "  --json         one JSON object a line per board instead of the text\n"
+    "                 lines: board, ok or error, files, holes, warnings\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -60,89 +76,73 @@ constexpr std::string_view Usage =
     "output could not be written, 2 for a usage error, 128 plus the signal's\n"
     "number when stopped by SIGINT, SIGTERM or SIGHUP.\n";
 
-// Every line goes out whole through stdio; a failed write is remembered with
-// its reason, and reported once at the end.
-class Output {
-public:
-    explicit Output(std::FILE *stream) : m_stream(stream) {}
-    void line(std::string_view text) {
-        if (m_error != 0)
-            return;
-        errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), m_stream) != text.size() ||
-            std::fputc('\n', m_stream) == EOF)
-            m_error = errno != 0 ? errno : EIO;
-    }
-    // Flushes; false when anything written so far was lost.
-    bool flush() {
-        errno = 0;
-        if ((std::fflush(m_stream) != 0 || std::ferror(m_stream)) && m_error == 0)
-            m_error = errno != 0 ? errno : EIO;
-        return m_error == 0;
-    }
-    std::string reason() const { return std::generic_category().message(m_error); }
-
-private:
-    std::FILE *m_stream;
-    int m_error = 0;
-};
-
-// One line on standard error, after what standard output holds so far, so
-// that the lines of both keep their order. Control characters in it (a file
-// name may hold any) are shown as escapes: no name can forge a line.
-void reportError(Output &out, std::string_view message) {
-    (void)out.flush();
-    const std::string line = "vesk-drill: " + vesk::printableText(message) + "\n";
-    std::fputs(line.c_str(), stderr);
-}
-
-// The exit status once everything is written: 1 when standard output lost
-// anything.
-int finish(Output &out, int status) {
-    if (!out.flush()) {
-        reportError(out, "standard output: cannot be written: " + out.reason());
-        return 1;
-    }
-    return status;
-}
-
-int usageError(Output &out, std::string_view message) {
-    reportError(out, message);
+int usageError(vesk::Console &console, std::string_view message) {
+    console.error(message);
     std::fputs("Try 'vesk-drill --help' for more information.\n", stderr);
     return 2;
 }
 
-// The package's findings, as warnings; then its counts.
-void reportFab(Output &out, const vesk::FabOutputs &fab) {
-    for (const std::string &warning : fab.warnings)
-        reportError(out, "warning: " + warning);
-    out.line("fab: " + std::to_string(fab.plated) + " plated and " + std::to_string(fab.nonPlated) +
-             " non-plated holes; outline from " + fab.outlineSource + "; " +
-             std::to_string(fab.nets) + " nets of " + std::to_string(fab.pins) + " pins from " +
-             (fab.netsFromNetdef ? "NETDEF" : "the copper") +
-             (fab.netsFromNetdef ? ", " + std::to_string(fab.opens) + " opens, " +
-                                       std::to_string(fab.shorts) + " shorts"
-                                 : std::string()));
+// A progress line is worth its redrawing from so many boards on.
+constexpr std::size_t ProgressFrom = 6;
+
+// At most so many boards at once: each holds files of its own open, and
+// the temporary ones are named for removal on an ending signal.
+constexpr unsigned MostJobs = 16;
+
+// -j's number: a whole number from 1 to MostJobs.
+std::optional<unsigned> jobCount(std::string_view text) {
+    unsigned jobs = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (failed != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > MostJobs)
+        return std::nullopt;
+    return jobs;
+}
+
+// DIR without the separators that end it, so that its files' names read
+// plainly; the root stays itself.
+std::string withoutEndingSeparators(std::string directory) {
+    const auto isSeparator = [](char c) {
+        return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
+    };
+    while (directory.size() > 1 && isSeparator(directory.back()))
+        directory.pop_back();
+    return directory;
+}
+
+// Every output of the run goes to DIR, made when missing.
+vesk::Status makeOutputDirectory(const std::string &directory) {
+    std::error_code ec;
+    const std::filesystem::path path = vesk::toFsPath(directory);
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec))
+        return vesk::Error{vesk::ErrorKind::BadArgument, directory + ": is not a directory"};
+    std::filesystem::create_directories(path, ec);
+    if (ec)
+        return vesk::Error{vesk::ErrorKind::CannotOpen,
+                           directory + ": cannot be made: " + ec.message()};
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     vesk::removeFilesOnEndingSignals();
-    Output out(stdout);
+    vesk::Console console(stdout, stderr);
     std::vector<std::string> boards;
     vesk::AddedOutputs added;
+    bool json = false;
+    unsigned jobs = 1;
     bool optionsEnded = false;
-    for (const std::string &argument : vesk::commandLineArguments(argc, argv)) {
-        const std::string_view arg = argument;
+    const std::vector<std::string> arguments = vesk::commandLineArguments(argc, argv);
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view arg = arguments[at];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            out.line(Usage.substr(0, Usage.size() - 1));
-            return finish(out, 0);
+            console.line(Usage.substr(0, Usage.size() - 1));
+            return console.finish(0);
         } else if (!optionsEnded && (arg == "-V" || arg == "--version")) {
-            out.line(std::string("vesk-drill ") + VESK_VERSION);
-            return finish(out, 0);
+            console.line(std::string("vesk-drill ") + VESK_VERSION);
+            return console.finish(0);
         } else if (!optionsEnded && arg == "--excellon") {
             added.excellon = true;
         } else if (!optionsEnded && arg == "--report") {
@@ -156,8 +156,8 @@ int main(int argc, char **argv) {
             else if (order == "shortest")
                 added.order = vesk::DrillOrder::Shortest;
             else
-                return usageError(out, "--order takes sorted or shortest, not '" +
-                                           std::string(order) + "'");
+                return usageError(console, "--order takes sorted or shortest, not '" +
+                                               std::string(order) + "'");
         } else if (!optionsEnded && arg == "--fab") {
             added.fab = true;
         } else if (!optionsEnded && arg == "--netlist") {
@@ -169,8 +169,29 @@ int main(int argc, char **argv) {
             else if (split == "apart")
                 added.fabDrill = vesk::FabDrillSplit::PlatedApart;
             else
-                return usageError(out, "--fab-drill takes apart or merged, not '" +
-                                           std::string(split) + "'");
+                return usageError(console, "--fab-drill takes apart or merged, not '" +
+                                               std::string(split) + "'");
+        } else if (!optionsEnded && (arg.starts_with("--out-dir=") || arg == "--out-dir")) {
+            std::string_view directory = arg.substr(std::min<std::size_t>(10, arg.size()));
+            if (arg == "--out-dir" && at + 1 < arguments.size())
+                directory = arguments[++at];
+            added.outputDirectory = withoutEndingSeparators(std::string(directory));
+            if (added.outputDirectory.empty())
+                return usageError(console, "--out-dir takes a directory");
+        } else if (!optionsEnded && arg == "--json") {
+            json = true;
+        } else if (!optionsEnded &&
+                   (arg.starts_with("-j") || arg.starts_with("--jobs=") || arg == "--jobs")) {
+            std::string_view count =
+                arg.substr(arg.starts_with("-j") ? 2 : std::min<std::size_t>(7, arg.size()));
+            if ((arg == "-j" || arg == "--jobs") && at + 1 < arguments.size())
+                count = arguments[++at];
+            const std::optional<unsigned> parsed = jobCount(count);
+            if (!parsed)
+                return usageError(console, "-j takes a number of boards from 1 to " +
+                                               std::to_string(MostJobs) + ", not '" +
+                                               std::string(count) + "'");
+            jobs = *parsed;
         } else if (!optionsEnded && arg == "--gerber") {
             added.gerber = true;
         } else if (!optionsEnded && arg == "--open-vias") {
@@ -182,67 +203,54 @@ int main(int argc, char **argv) {
             if (!expansion || expansion.value() < vesk::Mil{} ||
                 expansion.value() > vesk::Mil::whole(1000) ||
                 expansion.value().micromil % 1000 != 0)
-                return usageError(out, "--mask-expansion takes a length in mil from 0 to 1000 "
-                                       "with at most three decimals, not '" +
-                                           std::string(text) + "'");
+                return usageError(console, "--mask-expansion takes a length in mil from 0 to 1000 "
+                                           "with at most three decimals, not '" +
+                                               std::string(text) + "'");
             added.gerberOptions.maskExpansion = expansion.value();
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-            return usageError(out, "unknown option '" + std::string(arg) + "'");
+            return usageError(console, "unknown option '" + std::string(arg) + "'");
         } else {
             boards.emplace_back(arg);
         }
     }
     if (boards.empty())
-        return usageError(out, "no board given");
-
-    vesk::FileTable files;
-    int status = 0;
-    for (const std::string &board : boards) {
-        const std::filesystem::path path = vesk::toFsPath(board);
-        const std::string parent = vesk::fromFsPath(path.parent_path());
-        const std::string directory = parent.empty() ? std::string(".") : parent;
-        const std::string name = vesk::fromFsPath(path.filename());
-        // Whatever the engine reports by exception is an error like any other.
-        const auto converted = vesk::guardFailures(files, board, [&] {
-            return vesk::convertBoardWithOutputs(files, directory, name, added);
-        });
-        if (!converted) {
-            reportError(out, converted.error().message);
-            status = 1;
-            continue;
-        }
-        const auto &done = converted.value().conversion;
-        if (converted.value().fab)
-            reportFab(out, *converted.value().fab);
-        // Hidden files the set left alone: already printable, each naming its file.
-        for (const std::string &warning : done.warnings)
-            reportError(out, "warning: " + warning);
-        // One line for each hole the Excellon file leaves out, naming it.
-        if (added.excellon) {
-            for (const vesk::DrillFinding &finding : converted.value().findings) {
-                // Its text begins "line N: ", given here in the usual FILE:LINE form.
-                const std::string_view text = finding.text;
-                if (finding.kind == vesk::FindingKind::UnsizedHole)
-                    reportError(out, "warning: " + done.paths.PcbPath + ":" +
-                                         std::string(text.substr(text.find(' ') + 1)));
-            }
-        }
-        // The Gerber layers' warnings each begin with the board's path.
-        for (const std::string &warning : converted.value().gerberWarnings)
-            reportError(out, "warning: " + warning);
-        std::string line = vesk::printableText(done.paths.FinPath) + " created ok, " +
-                           std::to_string(done.pointCount) + " drill point" +
-                           (done.pointCount == 1 ? "" : "s");
-        const std::vector<std::string> &also = converted.value().addedPaths;
-        for (std::size_t i = 0; i < also.size(); ++i)
-            line += (i == 0 ? "; also " : " and ") + vesk::printableText(also[i]);
-        out.line(line);
-        if (added.gerber) {
-            out.line(vesk::printableText(done.paths.PcbPath) + ": " +
-                     converted.value().gerberOutline);
-            for (const std::string &removed : converted.value().removedPaths)
-                out.line(vesk::printableText(removed) + " removed: that layer has no content now");
+        return usageError(console, "no board given");
+    if (!added.outputDirectory.empty()) {
+        if (const vesk::Status made = makeOutputDirectory(added.outputDirectory); !made) {
+            console.error(made.error().message);
+            return console.finish(1);
         }
     }
-    return finish(out, status);
+
+    const std::vector<vesk::PlannedBoard> planned = vesk::planBoards(boards, added.outputDirectory);
+    std::vector<std::string> turns;
+    for (const vesk::PlannedBoard &board : planned)
+        turns.push_back(board.turn);
+    if (planned.size() >= ProgressFrom && vesk::standardErrorIsTerminal())
+        console.showProgress(planned.size());
+    std::atomic<bool> anyFailed{false};
+    vesk::runBoards(turns, jobs, [&](std::size_t index, vesk::FileTable &files) {
+        const vesk::PlannedBoard &board = planned[index];
+        vesk::BoardOutcome outcome;
+        // What the engine reports by exception is an error like any other.
+        try {
+            if (board.refusal) {
+                outcome = vesk::failedOutcome(board.board, *board.refusal);
+            } else {
+                const auto converted = vesk::guardFailures(files, board.board, [&] {
+                    return vesk::convertBoardWithOutputs(files, board.directory, board.name, added);
+                });
+                outcome = vesk::outcomeOf(board.board, converted, added);
+            }
+        } catch (const std::exception &failure) {
+            outcome = vesk::failedOutcome(board.board, board.board + ": " + failure.what());
+        }
+        if (outcome.error)
+            anyFailed = true;
+        if (json)
+            console.board({{false, vesk::jsonLineOf(outcome)}});
+        else
+            console.board(vesk::textLines(outcome));
+    });
+    return console.finish(anyFailed ? 1 : 0);
 }

@@ -78,11 +78,12 @@ Result<FabOutputs> makeFab(const DrillPaths &paths, const BoardModel &model,
                           drillMapSvg(drill, plan, {}));
 }
 
-// Files named beside the board (never the board itself) into the set.
+// Files named beside the three files (never the board itself) into the set.
 Status addBesideBoard(const DrillPaths &paths, std::string_view fileName,
                       const std::vector<ZipEntry> &files, DrillOutputs &outputs,
                       ConversionWithOutputs &done) {
-    const std::string directory = paths.PcbPath.substr(0, paths.PcbPath.size() - fileName.size());
+    // The point file's name is as long as the board's.
+    const std::string directory = paths.TxtPath.substr(0, paths.TxtPath.size() - fileName.size());
     for (const ZipEntry &file : files) {
         if (file.name.size() == fileName.size() &&
             std::equal(file.name.begin(), file.name.end(), fileName.begin(), [](char a, char b) {
@@ -285,7 +286,9 @@ Result<ConversionWithOutputs> convertBoardWithOutputs(FileTable &files, std::str
                                                       const AddedOutputs &added) {
     if (Status name = checkBoardFileName(directory, fileName); !name)
         return name.error();
-    const DrillPaths paths = deriveDrillPaths(directory, fileName);
+    const DrillPaths paths = added.outputDirectory.empty()
+                                 ? deriveDrillPaths(directory, fileName)
+                                 : deriveDrillPaths(directory, fileName, added.outputDirectory);
     // The engine's edge: no memory, no thread, are errors like any other.
     return guardFailures(files, paths.PcbPath,
                          [&] { return convertWithOutputs(files, paths, fileName, added); });

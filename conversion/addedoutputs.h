@@ -34,6 +34,10 @@ struct AddedOutputs {
     // replaced or rewritten must be caught.
     std::function<void()> betweenReadings;
 
+    // Where every output goes, the three files included; empty: beside the
+    // board. The set's lock, record and backups are kept there too.
+    std::string outputDirectory;
+
     bool any() const { return excellon || report || map || fab || netlist || gerber; }
 };
 

@@ -36,6 +36,13 @@ DrillPaths deriveDrillPaths(std::string_view directory, std::string_view fileNam
     return paths;
 }
 
+DrillPaths deriveDrillPaths(std::string_view directory, std::string_view fileName,
+                            std::string_view outputDirectory) {
+    DrillPaths paths = deriveDrillPaths(outputDirectory, fileName);
+    paths.PcbPath = deriveDrillPaths(directory, fileName).PcbPath;
+    return paths;
+}
+
 Status checkBoardFileName(std::string_view directory, std::string_view fileName) {
     const std::string where = std::string(directory);
     if (fileName.empty())

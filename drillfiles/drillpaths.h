@@ -20,6 +20,11 @@ struct DrillPaths {
 // characters for "txt", "srt" and "fin".
 DrillPaths deriveDrillPaths(std::string_view directory, std::string_view fileName);
 
+// The same with the three files in outputDirectory instead, joined to the
+// board's name by the same rule; the board stays where it is.
+DrillPaths deriveDrillPaths(std::string_view directory, std::string_view fileName,
+                            std::string_view outputDirectory);
+
 // Refuses names from which the derived files cannot be made safely: none, a
 // name without a three-letter extension, or one whose extension is itself
 // txt, srt or fin (its point file would be the board itself).

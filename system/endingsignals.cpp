@@ -26,8 +26,10 @@ constexpr int Free = 0;
 constexpr int Busy = 1; // being filled, or being removed by the handler
 constexpr int Armed = 2;
 
-// Enough for every file a conversion writes and the settings, with room.
-constexpr std::size_t SlotCount = 64;
+// Enough for every file of the boards vesk-drill converts at once (16 at
+// most, a few dozen files each) and the settings, with room. Slots never
+// used are never touched but by an ending signal's handler.
+constexpr std::size_t SlotCount = 512;
 constexpr std::size_t NameCapacity = 4096;
 
 struct Slot {
