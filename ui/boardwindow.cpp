@@ -156,16 +156,7 @@ BoardWindow::BoardWindow(std::shared_ptr<const BoardScene> scene, QString boardP
     connect(m_exportSvg, &QPushButton::clicked, this, &BoardWindow::exportSvg);
     connect(m_exportPng, &QPushButton::clicked, this, &BoardWindow::exportPng);
 
-    // The map's keys work wherever the focus is in the window.
-    const auto shortcut = [this](const QKeySequence &keys, auto action) {
-        auto *made = new QShortcut(keys, this);
-        connect(made, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::Key_Home), [this] { m_view->fit(); });
-    for (const auto key : {Qt::Key_Plus, Qt::Key_Equal})
-        shortcut(QKeySequence(key), [this] { m_view->zoomIn(); });
-    shortcut(QKeySequence(Qt::Key_Minus), [this] { m_view->zoomOut(); });
-    shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    addMapKeys(*this, *m_view);
 
     resize(1100, 750);
     m_view->setFocus();

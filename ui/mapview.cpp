@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -263,6 +264,18 @@ void MapView::keyPressEvent(QKeyEvent *event) {
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void addMapKeys(QWidget &window, MapView &view) {
+    const auto shortcut = [&window](const QKeySequence &keys, auto action) {
+        auto *made = new QShortcut(keys, &window);
+        QObject::connect(made, &QShortcut::activated, &window, action);
+    };
+    shortcut(QKeySequence(Qt::Key_Home), [&view] { view.fit(); });
+    for (const auto key : {Qt::Key_Plus, Qt::Key_Equal})
+        shortcut(QKeySequence(key), [&view] { view.zoomIn(); });
+    shortcut(QKeySequence(Qt::Key_Minus), [&view] { view.zoomOut(); });
+    shortcut(QKeySequence(Qt::Key_Escape), [&window] { window.close(); });
 }
 
 } // namespace vesk

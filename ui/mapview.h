@@ -136,4 +136,8 @@ private:
     QPointF m_dragFrom;
 };
 
+// The map's keys, Home to fit, + (or =) and - to zoom, Escape to close,
+// working wherever the focus is in window.
+void addMapKeys(QWidget &window, MapView &view);
+
 } // namespace vesk
