@@ -1,6 +1,11 @@
 #include "ui/boardwindows.h"
 
+#include "board/boarddrill.h"
 #include "board/boardmodel.h"
+#include "fab/copperconnect.h"
+#include "fab/netlist.h"
+#include "fab/outlinecheck.h"
+#include "fab/outlineloops.h"
 #include "platform/messageboxes.h"
 #include "ui/plaintext.h"
 
@@ -20,10 +25,34 @@ std::vector<BoardCheck> ModelChecks(const BoardScene &scene) {
     std::vector<BoardCheck> checks;
     if (!scene.model)
         return checks;
-    for (const BoardFinding &finding : scene.model->findings())
+    const BoardModel &model = *scene.model;
+    // The netlist's check against the copper, as the fab package makes it.
+    const Netlist nets = buildNetlist(model, connectCopper(model));
+    for (const NetOpen &open : nets.opens) {
+        QString pins;
+        for (const std::string &pin : open.pins)
+            pins += (pins.isEmpty() ? "" : ", ") + printable(pin);
+        const std::optional<QPointF> at =
+            open.places.empty()
+                ? std::nullopt
+                : std::optional<QPointF>(QPointF(open.places[0].x, open.places[0].y));
+        checks.push_back(
+            {QObject::tr("Opens"),
+             QObject::tr("net %1: the copper leaves %2 apart").arg(printable(open.net), pins), at});
+    }
+    for (const NetShort &joined : nets.shorts)
+        checks.push_back({QObject::tr("Shorts"),
+                          QObject::tr("the copper joins nets %1 and %2")
+                              .arg(printable(joined.first), printable(joined.second)),
+                          QPointF(joined.at.x, joined.at.y)});
+    const OutlineCheck outline =
+        checkOutline(findOutlineLoops(model), model, deriveBoardDrill(model));
+    checks.push_back({QObject::tr("Outline"), printable(outline.source), std::nullopt});
+    for (const std::string &warning : outline.warnings)
+        checks.push_back({QObject::tr("Outline"), printable(warning), std::nullopt});
+    for (const BoardFinding &finding : model.findings())
         checks.push_back({QObject::tr("Records not taken whole"),
-                          QString::fromStdString(finding.message(scene.model->boardPath())),
-                          std::nullopt});
+                          printable(finding.message(model.boardPath())), std::nullopt});
     return checks;
 }
 

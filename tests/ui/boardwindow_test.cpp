@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vesk {
@@ -225,6 +226,22 @@ TEST_F(BoardWindowTest, OneWindowABoardDrawnAfreshWhenTheFileChanges) {
     const std::optional<BoardHit> found = first->view()->hitAt(first->view()->toPixel({1500, 500}));
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(first->describe(*found).startsWith("track 30 mil"));
+}
+
+// The netlist's check and the outline's come beside the map: the two pads
+// of VCC are not joined by any copper, and the outline is one loop.
+TEST_F(BoardWindowTest, ListsTheOpensAndTheOutlineWithTheirPlaces) {
+    const std::vector<BoardCheck> checks = ModelChecks(*scene);
+    const auto open = std::find_if(checks.begin(), checks.end(),
+                                   [](const BoardCheck &check) { return check.kind == "Opens"; });
+    ASSERT_NE(open, checks.end());
+    EXPECT_TRUE(open->text.contains("VCC")) << open->text.toStdString();
+    ASSERT_TRUE(open->at.has_value());
+    EXPECT_TRUE(*open->at == QPointF(1000, 1000) || *open->at == QPointF(1200, 1000));
+    EXPECT_TRUE(std::any_of(checks.begin(), checks.end(),
+                            [](const BoardCheck &check) { return check.kind == "Outline"; }));
+    EXPECT_FALSE(std::any_of(checks.begin(), checks.end(),
+                             [](const BoardCheck &check) { return check.kind == "Shorts"; }));
 }
 
 } // namespace
