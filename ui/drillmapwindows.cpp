@@ -1,6 +1,7 @@
 #include "ui/drillmapwindows.h"
 
-#include "board/boardholes.h"
+#include "board/boarddrill.h"
+#include "board/boardmodel.h"
 #include "fab/drillplan.h"
 #include "platform/messageboxes.h"
 #include "ui/plaintext.h"
@@ -13,11 +14,14 @@
 namespace vesk {
 
 Result<DrillMapSource> LoadDrillMap(const std::string &boardPath) {
-    Result<BoardDrill> board = readBoardDrill(boardPath);
-    if (!board)
-        return board.error();
-    DrillPlan plan = planDrilling(board.value(), DrillOrder::Sorted);
-    return DrillMapSource{std::move(board).value(), std::move(plan)};
+    // The holes from the board model, as the conversion's added outputs
+    // take them: a large board is read in parts at once.
+    Result<BoardModel> model = readBoardModel(boardPath);
+    if (!model)
+        return model.error();
+    BoardDrill board = deriveBoardDrill(model.value());
+    DrillPlan plan = planDrilling(board, DrillOrder::Sorted);
+    return DrillMapSource{std::move(board), std::move(plan)};
 }
 
 DrillPlan PlanShortestDrilling(const BoardDrill &board) {
