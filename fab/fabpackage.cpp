@@ -3,12 +3,14 @@
 #include "base/nativepath.h"
 #include "base/printabletext.h"
 #include "fab/copperconnect.h"
+#include "fab/gerberjob.h"
 #include "fab/ipcd356.h"
 #include "fab/outlineloops.h"
 #include "fab/sha256.h"
 
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 namespace vesk {
 
@@ -162,11 +164,19 @@ Result<FabOutputs> makeFabOutputs(const BoardModel &model, const BoardDrill &dri
     if (!options.package)
         return out;
 
-    // The package: the Gerber layers, the drill files, the netlist, the
-    // report and map, the readme and the manifest, in that order.
+    // The package: the Gerber layers, the drill files, the job file that
+    // names them, the netlist, the report and map, the readme and the
+    // manifest, in that order.
     std::vector<ZipEntry> entries = options.gerberLayers;
     for (const FabDrillFile &file : drills)
         entries.push_back({file.name, file.text});
+    GerberJobInput job;
+    job.projectName = std::string(stem);
+    job.copperLayers = layers;
+    job.smallestTrackMil = smallestCopperWidth(model);
+    job.smallestHoleMil = smallestHole(drill);
+    std::tie(job.widthMil, job.heightMil) = outlineExtent(loops);
+    entries.push_back({std::string(stem) + ".gbrjob", gerberJobText(job, entries)});
     entries.push_back({std::string(stem) + ".ipc", ipc});
     entries.push_back({std::string(stem) + ".drr", drillReport + r});
     entries.push_back({std::string(stem) + ".svg", drillMap});

@@ -51,7 +51,9 @@ Package makePackage(const testing::ScratchDir &dir, const std::string &board) {
     options.netlist = true;
     options.boardBytes = board;
     options.platingPath = dir.file("nets.plating");
-    options.gerberLayers = {{"nets-F_Cu.gbr", "G04 a layer*\nM02*\n"}};
+    options.gerberLayers = {{"nets-F_Cu.gbr",
+                             "G04 #@! TF.FileFunction,Copper,L1,Top*\nG04 #@! TF.FilePolarity,"
+                             "Positive*\nM02*\n"}};
     auto made = makeFabOutputs(model, drill, options, "nets", "report\r\n", "<svg/>\n");
     EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
     Package package;
@@ -85,8 +87,8 @@ TEST(FabPackage, OneZipWithEveryFileItsReadmeAndAManifestThatChecks) {
 
     const std::string zip = dir.write("nets-fab.zip", package.zip);
     const testing::CommandRun list = testing::runCommand(dir, "unzip -Z1 '" + zip + "'");
-    EXPECT_EQ(list.output, "nets-F_Cu.gbr\nnets-PTH.drl\nnets-NPTH.drl\nnets.ipc\nnets.drr\n"
-                           "nets.svg\nREADME-FAB.md\nMANIFEST.sha256\n");
+    EXPECT_EQ(list.output, "nets-F_Cu.gbr\nnets-PTH.drl\nnets-NPTH.drl\nnets.gbrjob\nnets.ipc\n"
+                           "nets.drr\nnets.svg\nREADME-FAB.md\nMANIFEST.sha256\n");
     EXPECT_EQ(testing::runCommand(dir, "unzip -t '" + zip + "'").status, 0);
     const std::string out = dir.file("unpacked");
     ASSERT_EQ(testing::runCommand(dir, "unzip -q -d '" + out + "' '" + zip + "'").status, 0);
@@ -105,6 +107,19 @@ TEST(FabPackage, OneZipWithEveryFileItsReadmeAndAManifestThatChecks) {
     EXPECT_NE(readme.find("- Open net GND"), std::string::npos) << readme;
     EXPECT_NE(readme.find("- Short between OUT and SIG at (1200, 1487.5)"), std::string::npos)
         << readme;
+    // The job file is JSON that names each Gerber and drill file of the
+    // package with its function.
+    const testing::CommandRun job =
+        testing::runCommand(dir, "python3 -c 'import json,sys; j=json.load(sys.stdin); "
+                                 "print(j[\"GeneralSpecs\"][\"LayerNumber\"], j[\"DesignRules\"]); "
+                                 "[print(f[\"Path\"], f[\"FileFunction\"], f[\"FilePolarity\"]) "
+                                 "for f in j[\"FilesAttributes\"]]' < '" +
+                                     out + "/nets.gbrjob'");
+    EXPECT_EQ(job.status, 0) << job.output;
+    EXPECT_EQ(job.output, "2 [{'Layers': 'All', 'MinLineWidth': 0.254, 'MinHoleDiameter': 0.508}]\n"
+                          "nets-F_Cu.gbr Copper,L1,Top Positive\n"
+                          "nets-PTH.drl Plated,1,2,PTH Positive\n"
+                          "nets-NPTH.drl NonPlated,1,2,NPTH Positive\n");
     const std::string drr = testing::readAll(out + "/nets.drr");
     EXPECT_EQ(drr.rfind("report\r\n\r\nPlating\r\n", 0), 0u) << drr;
     EXPECT_NE(drr.find("\r\nOpens and shorts\r\nopen: net GND: R1-1 at (1000, 1000) apart from "
