@@ -35,6 +35,19 @@ struct DrillHole {
     bool sized() const { return diameterMil > 0; }
 };
 
+// Asks for the hole at holes[order[k + ahead]] ahead of its use: a tool's
+// holes come in an order of their own, each elsewhere in memory, and a
+// writer that waits for each in turn spends most of its time waiting.
+inline void prefetchHole(const std::vector<DrillHole> &holes, const std::vector<std::size_t> &order,
+                         std::size_t k) {
+    constexpr std::size_t Ahead = 12;
+    if (k + Ahead < order.size() && order[k + Ahead] < holes.size()) {
+        const DrillHole &hole = holes[order[k + Ahead]];
+        __builtin_prefetch(&hole);
+        __builtin_prefetch(&hole.xMil);
+    }
+}
+
 // Every coordinate of every record the board holds that carries x and y.
 struct BoardExtent {
     double minX = 0;
