@@ -3,6 +3,7 @@
 #include "base/nativepath.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace vesk {
 
@@ -77,6 +78,10 @@ void addVia(BoardDrill &drill, const ViaView &via) {
 }
 
 } // namespace
+
+std::ostream &operator<<(std::ostream &out, const HoleText &text) {
+    return out << text.view();
+}
 
 BoardDrill deriveBoardDrill(const BoardModel &model) {
     BoardDrill drill;
