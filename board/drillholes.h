@@ -2,7 +2,11 @@
 
 #include "base/result.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +19,139 @@ namespace vesk {
 
 enum class HoleKind { Pad, Via };
 
+// A hole's text (a coordinate, a size, a name) in 16 bytes: up to 15 bytes
+// held in itself, a longer text on the heap. A million holes keep their
+// digits with no allocation and half the room a std::string takes. It reads
+// as a std::string_view and converts to a std::string.
+class HoleText {
+public:
+    HoleText() { m_bytes[Tag] = 0; }
+    HoleText(std::string_view text) { set(text); }
+    HoleText(const char *text) { set(text); }
+    HoleText(const std::string &text) { set(text); }
+    HoleText(const HoleText &other) { set(other.view()); }
+    HoleText(HoleText &&other) noexcept {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.m_bytes[Tag] = 0;
+    }
+    ~HoleText() { release(); }
+    HoleText &operator=(const HoleText &other) {
+        if (this != &other)
+            assign(other.view());
+        return *this;
+    }
+    HoleText &operator=(HoleText &&other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+            other.m_bytes[Tag] = 0;
+        }
+        return *this;
+    }
+    HoleText &operator=(std::string_view text) {
+        assign(text);
+        return *this;
+    }
+    HoleText &operator=(const char *text) { return *this = std::string_view(text); }
+    HoleText &operator=(const std::string &text) { return *this = std::string_view(text); }
+
+    void assign(std::string_view text) {
+        // The text may be this one's own: kept until the new one is made.
+        HoleText made(text);
+        *this = std::move(made);
+    }
+
+    std::string_view view() const {
+        if (onHeap()) {
+            char *data = nullptr;
+            std::uint32_t size = 0;
+            std::memcpy(&data, m_bytes, sizeof data);
+            std::memcpy(&size, m_bytes + sizeof data, sizeof size);
+            return {data, size};
+        }
+        return {m_bytes, static_cast<std::size_t>(m_bytes[Tag])};
+    }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+
+    const char *data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return size() == 0; }
+    char front() const { return view().front(); }
+    char back() const { return view().back(); }
+    std::string_view::const_iterator begin() const { return view().begin(); }
+    std::string_view::const_iterator end() const { return view().end(); }
+
+    // One for each kind of text it meets, so that none is ambiguous.
+    friend bool operator==(const HoleText &a, const HoleText &b) { return a.view() == b.view(); }
+    friend bool operator==(const HoleText &a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const HoleText &a, const std::string &b) { return a.view() == b; }
+    friend bool operator==(const HoleText &a, const char *b) {
+        return a.view() == std::string_view(b);
+    }
+
+private:
+    static constexpr std::size_t Tag = 15; // the inline size, or OnHeap
+    static constexpr char OnHeap = char(0x7f);
+
+    bool onHeap() const { return m_bytes[Tag] == OnHeap; }
+    void set(std::string_view text) {
+        if (text.size() <= Tag) {
+            std::memcpy(m_bytes, text.data(), text.size());
+            m_bytes[Tag] = static_cast<char>(text.size());
+            return;
+        }
+        // Past four gigabytes a text is cut: no hole's text comes near it.
+        const auto size =
+            static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFFFF));
+        char *data = new char[size];
+        std::memcpy(data, text.data(), size);
+        std::memcpy(m_bytes, &data, sizeof data);
+        std::memcpy(m_bytes + sizeof data, &size, sizeof size);
+        m_bytes[Tag] = OnHeap;
+    }
+    void release() {
+        if (onHeap()) {
+            char *data = nullptr;
+            std::memcpy(&data, m_bytes, sizeof data);
+            delete[] data;
+            m_bytes[Tag] = 0;
+        }
+    }
+
+    char m_bytes[16];
+};
+
+inline std::string operator+(std::string a, const HoleText &b) {
+    a.append(b.view());
+    return a;
+}
+inline std::string operator+(const HoleText &a, std::string_view b) {
+    std::string out(a.view());
+    out.append(b);
+    return out;
+}
+inline std::string operator+(const HoleText &a, const char *b) {
+    return a + std::string_view(b);
+}
+inline std::string operator+(const HoleText &a, const std::string &b) {
+    return a + std::string_view(b);
+}
+inline std::string operator+(const char *a, const HoleText &b) {
+    return std::string(a) + b;
+}
+std::ostream &operator<<(std::ostream &out, const HoleText &text);
+
 struct DrillHole {
-    std::string x; // plain decimal text, as the point file has it
-    std::string y;
+    HoleText x; // plain decimal text, as the point file has it
+    HoleText y;
     double xMil = 0;
     double yMil = 0;
     HoleKind kind = HoleKind::Pad;
-    std::string diameter;   // hole diameter text; empty when the record holds no usable size
+    HoleText diameter;      // hole diameter text; empty when the record holds no usable size
     double diameterMil = 0; // > 0 exactly when the hole is sized
     double copperMil = 0;   // copper diameter of the pad or via, 0 when unknown
-    std::string name;       // the pad's name where the board gives one
+    HoleText name;          // the pad's name where the board gives one
     std::size_t line = 0;   // board line of the record
     // The pad's copper across x and y (for a via both are its diameter), 0
     // when unknown; copperMil is the smaller of the two, the copper a hole
@@ -34,6 +161,19 @@ struct DrillHole {
 
     bool sized() const { return diameterMil > 0; }
 };
+
+// Asks for the hole at holes[order[k + ahead]] ahead of its use: a tool's
+// holes come in an order of their own, each elsewhere in memory, and a
+// writer that waits for each in turn spends most of its time waiting.
+inline void prefetchHole(const std::vector<DrillHole> &holes, const std::vector<std::size_t> &order,
+                         std::size_t k) {
+    constexpr std::size_t Ahead = 12;
+    if (k + Ahead < order.size() && order[k + Ahead] < holes.size()) {
+        const DrillHole &hole = holes[order[k + Ahead]];
+        __builtin_prefetch(&hole);
+        __builtin_prefetch(&hole.xMil);
+    }
+}
 
 // Every coordinate of every record the board holds that carries x and y.
 struct BoardExtent {

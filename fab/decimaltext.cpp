@@ -72,6 +72,40 @@ std::string inchTextFromMil(std::string_view plainMil, std::size_t minDecimals) 
                   std::max<std::size_t>(minDecimals, 1));
 }
 
+void appendInchTextFromMil(std::string &out, std::string_view plainMil) {
+    // The digits of whole and fraction one after another, with zeros in
+    // front where the whole part is shorter than the three places moved.
+    const Parts parts = split(plainMil);
+    const std::size_t wholeSize = parts.whole.size();
+    const std::size_t pad = wholeSize < 4 ? 4 - wholeSize : 0;
+    const std::size_t length = pad + wholeSize + parts.fraction.size();
+    const auto digit = [&](std::size_t i) {
+        if (i < pad)
+            return '0';
+        i -= pad;
+        return i < wholeSize ? parts.whole[i] : parts.fraction[i - wholeSize];
+    };
+    const std::size_t point = pad + wholeSize - 3;
+    std::size_t first = 0;
+    while (first + 1 < point && digit(first) == '0')
+        ++first;
+    std::size_t end = length;
+    while (end > point + 1 && digit(end - 1) == '0')
+        --end;
+    bool zero = first + 1 == point && digit(first) == '0';
+    for (std::size_t i = point; zero && i < end; ++i)
+        zero = digit(i) == '0';
+    if (parts.negative && !zero)
+        out += '-';
+    for (std::size_t i = first; i < point; ++i)
+        out += digit(i);
+    out += '.';
+    if (end == point)
+        out += '0';
+    for (std::size_t i = point; i < end; ++i)
+        out += digit(i);
+}
+
 std::string withDecimalPoint(std::string_view plain) {
     const Parts parts = split(plain);
     std::string whole(parts.whole);

@@ -19,6 +19,10 @@ std::string inchTextFromMil(std::string_view plainMil);
 // digits, so two sizes never share one text.
 std::string inchTextFromMil(std::string_view plainMil, std::size_t minDecimals);
 
+// inchTextFromMil(plainMil) appended to out, with nothing made on the way:
+// for the coordinates of a million holes.
+void appendInchTextFromMil(std::string &out, std::string_view plainMil);
+
 // At least one digit after the point: 28 gives "28.0", 28.55 stays.
 std::string withDecimalPoint(std::string_view plain);
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -67,22 +69,47 @@ std::string toolName(int number) {
     return name;
 }
 
+// Whether text is a whole number of up to 15 digits that says exactly value:
+// most coordinates of a board, told without parsing them as a double.
+std::optional<bool> wholeSays(std::string_view text, double value) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 15)
+        return std::nullopt;
+    std::int64_t whole = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        whole = whole * 10 + (c - '0');
+    }
+    return static_cast<double>(negative ? -whole : whole) == value;
+}
+
 // A coordinate exactly as the board wrote it where that text is a plain SVG
 // number saying the same as the value the window draws, else from the value
 // (a coordinate too large for a number is drawn where the value puts it).
-std::string coordinate(const std::string &text, double value) {
+// Either way only digits, a sign and a point: it needs no escaping.
+void appendCoordinate(std::string &out, std::string_view text, double value) {
+    if (const std::optional<bool> says = wholeSays(text, value)) {
+        out += *says ? std::string_view(text) : std::string_view(svgNumber(value));
+        return;
+    }
     const bool plain = !text.empty() && text.back() != '.' && text.front() != '.' &&
-                       text.find_first_of("0123456789") != std::string::npos &&
-                       text.find_first_not_of("-0123456789.") == std::string::npos;
+                       text.find_first_of("0123456789") != std::string_view::npos &&
+                       text.find_first_not_of("-0123456789.") == std::string_view::npos;
     double parsed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     const bool same =
         plain && error == std::errc() && end == text.data() + text.size() && parsed == value;
-    return same ? text : svgNumber(value);
+    if (same)
+        out += text;
+    else
+        out += svgNumber(value);
 }
 
 void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
                 const DrillMapLayout &layout) {
+    std::string circle;
     for (std::size_t t = 0; t < plan.tools.size(); ++t) {
         const DrillTool &tool = plan.tools[t];
         svg.open("g", {{"class", "tool"},
@@ -91,14 +118,21 @@ void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
                        {"stroke", std::string(HoleOutline.hex)},
                        {"stroke-width", svgNumber(layout.lineMil / 2)}});
         const std::string radius = svgNumber(tool.diameterMil / 2, 4);
-        for (const std::size_t index : tool.holes) {
+        // What element() writes for each hole, made here in one buffer.
+        for (std::size_t k = 0; k < tool.holes.size(); ++k) {
+            prefetchHole(board.holes, tool.holes, k);
+            const std::size_t index = tool.holes[k];
             if (index >= board.holes.size())
                 continue;
             const DrillHole &hole = board.holes[index];
-            svg.element("circle", {{"class", "hole"},
-                                   {"cx", coordinate(hole.x, hole.xMil)},
-                                   {"cy", coordinate(hole.y, hole.yMil)},
-                                   {"r", radius}});
+            circle.assign("<circle class=\"hole\" cx=\"");
+            appendCoordinate(circle, hole.x, hole.xMil);
+            circle += "\" cy=\"";
+            appendCoordinate(circle, hole.y, hole.yMil);
+            circle += "\" r=\"";
+            circle += radius;
+            circle += "\"/>\n";
+            svg.markup(circle);
         }
         svg.close();
     }
@@ -225,7 +259,15 @@ std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
     const std::string viewBox = svgNumber(view.minX) + " " + svgNumber(view.minY) + " " +
                                 svgNumber(view.width()) + " " + svgNumber(view.height());
 
-    SvgWriter svg;
+    // The holes' elements make almost all of the document: their length
+    // is known ahead, so it is made in one piece.
+    std::size_t coordinates = 0;
+    for (const DrillHole &hole : board.holes)
+        coordinates += hole.x.size() + hole.y.size();
+    SvgWriter svg(coordinates + 48 * board.holes.size() + 8192 +
+                  (options.drillingPath ? 32 * board.holes.size() : 0) +
+                  320 * (plan.tools.size() + plan.findings.size() + plan.unsized.size()) +
+                  4 * board.boardName.size());
     // One user unit is a mil, so the file prints at the board's own size.
     svg.open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
                      {"version", "1.1"},

@@ -10,27 +10,22 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace vesk {
 
 namespace {
 
 // The point line of a hole without its first character, as the sorted
-// list holds it: x and y in their written forms.
-std::string sortedEntry(const DrillHole &hole) {
-    std::string entry;
-    entry.reserve(hole.x.size() + hole.y.size() + 4);
-    if (hole.x.front() != '-')
-        entry += ' ';
-    entry += hole.x;
-    entry += ' ';
-    if (hole.y.front() != '-')
-        entry += ' ';
-    entry += hole.y;
-    entry += ' ';
-    if (entry.front() == ' ')
-        entry.erase(0, 1);
-    return entry;
+// list holds it: x and y in their written forms, appended to out.
+void appendSortedEntry(std::string &out, const DrillHole &hole) {
+    // " x  y " with its first character dropped: a negative x has no space
+    // before it, so nothing is dropped but the space a positive one has.
+    out += hole.x;
+    out += hole.y.front() != '-' ? "  " : " ";
+    out += hole.y;
+    out += ' ';
 }
 
 PlanePoint placeOf(const DrillHole &hole) {
@@ -61,8 +56,9 @@ double travelInch(const BoardDrill &board, const std::vector<DrillTool> &tools) 
     double mil = 0;
     PlanePoint here{0, 0};
     for (const DrillTool &tool : tools) {
-        for (const std::size_t index : tool.holes) {
-            const PlanePoint next = placeOf(board.holes[index]);
+        for (std::size_t k = 0; k < tool.holes.size(); ++k) {
+            prefetchHole(board.holes, tool.holes, k);
+            const PlanePoint next = placeOf(board.holes[tool.holes[k]]);
             mil += std::hypot(next.x - here.x, next.y - here.y);
             here = next;
         }
@@ -113,6 +109,7 @@ void addFindings(const BoardDrill &board, const std::vector<std::size_t> &finalO
     // order, the first drilled there first.
     std::vector<std::pair<std::size_t, std::size_t>> again; // hole, first hole there
     for (std::size_t k = 1, first = 0; k < finalOrder.size(); ++k) {
+        prefetchHole(board.holes, finalOrder, k);
         const DrillHole &hole = board.holes[finalOrder[k]];
         const DrillHole &previous = board.holes[finalOrder[k - 1]];
         if (hole.x == previous.x && hole.y == previous.y)
@@ -149,26 +146,33 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
         std::uint64_t low;
         std::size_t index;
     };
-    std::vector<std::string> entries;
-    entries.reserve(board.holes.size());
+    // Keys alone, from each entry made in turn in one scratch string; the
+    // rare tie past sixteen bytes makes its two entries again.
+    std::string scratch;
     std::vector<Key> keys;
     keys.reserve(board.holes.size());
-    for (const DrillHole &hole : board.holes) {
-        entries.push_back(sortedEntry(hole));
-        const std::string &entry = entries.back();
-        Key key{0, 0, keys.size()};
+    for (std::size_t index = 0; index < board.holes.size(); ++index) {
+        scratch.clear();
+        appendSortedEntry(scratch, board.holes[index]);
+        Key key{0, 0, index};
         for (std::size_t i = 0; i < 16; ++i) {
-            const std::uint64_t byte = i < entry.size() ? foldedForOrder(entry[i]) : 0;
+            const std::uint64_t byte = i < scratch.size() ? foldedForOrder(scratch[i]) : 0;
             (i < 8 ? key.high : key.low) |= byte << (8 * (7 - i % 8));
         }
         keys.push_back(key);
     }
+    std::string first;
+    std::string second;
     std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.high != b.high)
             return a.high < b.high;
         if (a.low != b.low)
             return a.low < b.low;
-        return compareEntriesFrom(entries[a.index], entries[b.index], 16) < 0;
+        first.clear();
+        second.clear();
+        appendSortedEntry(first, board.holes[a.index]);
+        appendSortedEntry(second, board.holes[b.index]);
+        return compareEntriesFrom(first, second, 16) < 0;
     });
     std::vector<std::size_t> order;
     order.reserve(keys.size());
@@ -181,36 +185,69 @@ DrillPlan planDrilling(const BoardDrill &board, DrillOrder order) {
     DrillPlan plan;
     plan.order = order;
     // Tools by diameter, compared as decimals: the board's text is exact.
-    const auto byValue = [](const std::string &a, const std::string &b) {
+    const auto byValue = [](std::string_view a, std::string_view b) {
         return compareDecimal(a, b) < 0;
     };
-    std::map<std::string, std::size_t, decltype(byValue)> toolOf(byValue);
+    // Each hole's tool by its exact text, found by hashing; the few distinct
+    // texts are then ordered as decimals ("28" and "28.0" are one tool).
+    std::unordered_map<std::string_view, std::size_t> textTool;
     for (const DrillHole &hole : board.holes) {
         if (hole.sized())
-            toolOf.emplace(hole.diameter, 0);
+            textTool.emplace(hole.diameter, 0);
+    }
+    std::map<std::string_view, std::size_t, decltype(byValue)> toolOf(byValue);
+    for (const auto &[text, tool] : textTool)
+        toolOf.emplace(text, 0);
+    // The first text of a value in board order names its tool, as before.
+    for (const DrillHole &hole : board.holes) {
+        if (!hole.sized())
+            continue;
+        const auto found = toolOf.find(hole.diameter);
+        if (found->second == 0 && found->first != hole.diameter) {
+            toolOf.erase(found);
+            toolOf.emplace(hole.diameter, 1);
+        } else {
+            found->second = 1;
+        }
     }
     for (auto &[diameter, index] : toolOf) {
         index = plan.tools.size();
         DrillTool tool;
         tool.number = static_cast<int>(plan.tools.size()) + 1;
-        tool.diameter = diameter;
+        tool.diameter = std::string(diameter);
         plan.tools.push_back(std::move(tool));
     }
-    std::vector<std::size_t> toolIndex(board.holes.size(), 0);
+    for (auto &[text, tool] : textTool)
+        tool = toolOf.find(text)->second;
+    // The tool of each hole, Unsized for none: the holes themselves are
+    // not visited again in the final file's order.
+    constexpr std::uint32_t Unsized = 0xFFFFFFFF;
+    std::vector<std::uint32_t> toolIndex(board.holes.size(), Unsized);
+    const std::string_view *lastText = nullptr;
+    std::size_t lastTool = 0;
     for (std::size_t i = 0; i < board.holes.size(); ++i) {
         const DrillHole &hole = board.holes[i];
         if (!hole.sized()) {
             plan.unsized.push_back(i);
             continue;
         }
-        toolIndex[i] = toolOf.find(hole.diameter)->second;
+        // Neighbours mostly share a size: the last one is tried first.
+        const std::string_view diameter = hole.diameter;
+        if (lastText == nullptr || *lastText != diameter) {
+            const auto found = textTool.find(diameter);
+            lastText = &found->first;
+            lastTool = found->second;
+        }
+        toolIndex[i] = static_cast<std::uint32_t>(lastTool);
         DrillTool &tool = plan.tools[toolIndex[i]];
         tool.diameterMil = hole.diameterMil;
         ++(hole.kind == HoleKind::Pad ? tool.pads : tool.vias);
     }
     const std::vector<std::size_t> finalOrder = FinalFileOrder(board);
+    for (std::size_t t = 0; t < plan.tools.size(); ++t)
+        plan.tools[t].holes.reserve(plan.tools[t].pads + plan.tools[t].vias);
     for (const std::size_t index : finalOrder) {
-        if (board.holes[index].sized())
+        if (toolIndex[index] != Unsized)
             plan.tools[toolIndex[index]].holes.push_back(index);
     }
     plan.sortedTravelInch = travelInch(board, plan.tools);

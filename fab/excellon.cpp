@@ -81,22 +81,26 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
     if (plan.tools.empty())
         line("T00");
     line("; board " + printableAscii(board.boardName));
-    std::string x;
-    std::string y;
     for (const DrillTool &tool : plan.tools) {
         line(toolName(tool.number));
-        for (const std::size_t index : tool.holes) {
-            const DrillHole &hole = board.holes[index];
-            x = inchTextFromMil(hole.x);
-            y = inchTextFromMil(hole.y);
-            if (auto refused = tooLong(hole, "x", x))
-                return refused;
-            if (auto refused = tooLong(hole, "y", y))
-                return refused;
+        for (std::size_t k = 0; k < tool.holes.size(); ++k) {
+            prefetchHole(board.holes, tool.holes, k);
+            const DrillHole &hole = board.holes[tool.holes[k]];
+            // Written straight into the file; a number too long for its
+            // readers is told from what was written.
             out += 'X';
-            out += x;
+            const std::size_t xAt = out.size();
+            appendInchTextFromMil(out, hole.x);
+            const std::size_t xEnd = out.size();
             out += 'Y';
-            out += y;
+            appendInchTextFromMil(out, hole.y);
+            if (checkedPath != nullptr) {
+                const std::string_view written(out);
+                if (auto refused = tooLong(hole, "x", written.substr(xAt, xEnd - xAt)))
+                    return refused;
+                if (auto refused = tooLong(hole, "y", written.substr(xEnd + 1)))
+                    return refused;
+            }
             out += "\r\n";
         }
     }

@@ -123,8 +123,9 @@ std::string svgNumber(double value, int decimals) {
     return text;
 }
 
-SvgWriter::SvgWriter() {
-    m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+SvgWriter::SvgWriter(std::size_t bytes) {
+    m_out.reserve(bytes);
+    m_out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n");
 }
 
 void SvgWriter::startTag(std::string_view name, std::initializer_list<SvgAttribute> attributes) {

@@ -19,7 +19,8 @@ struct SvgAttribute {
 // escaped and made valid UTF-8 on the way in.
 class SvgWriter {
 public:
-    SvgWriter();
+    // bytes: about how long the document will be, so it grows in place.
+    explicit SvgWriter(std::size_t bytes = 0);
 
     // <name attributes...> left open until close().
     void open(std::string_view name, std::initializer_list<SvgAttribute> attributes = {});
@@ -29,6 +30,9 @@ public:
     void textElement(std::string_view name, std::string_view text,
                      std::initializer_list<SvgAttribute> attributes = {});
     void text(std::string_view text);
+    // Markup the caller has made and vouches for (its values need no
+    // escaping), written as it is: for the many elements of one kind.
+    void markup(std::string_view markup) { m_out.append(markup); }
     // Closes the element opened last.
     void close();
 

@@ -1,0 +1,136 @@
+// The added outputs as whole processes against the plain conversion of the
+// same board, in the same run, alternated pair by pair: vesk-drill
+// --excellon --report --map (the sorted order) and --excellon
+// --order=shortest, each as a ratio to the plain run's seconds, with their
+// peak memory. The goals on 1,000,000 points: the first within 4 times the
+// plain conversion and 120 MiB, the second within 25 times.
+//
+//   vesk-outputsbench [--pairs N] [POINTS...]   (default 1000000)
+
+#include "boardgenerator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct ProcessRun {
+    double seconds = -1; // -1 when the run failed
+    double peakMiB = 0;
+};
+
+ProcessRun runDrill(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    std::string program = VESK_DRILL;
+    argv.push_back(program.data());
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ProcessRun run;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMiB = double(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
+    return run;
+}
+
+double medianSeconds(std::vector<ProcessRun> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const ProcessRun &a, const ProcessRun &b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2].seconds;
+}
+
+double peakMiB(const std::vector<ProcessRun> &runs) {
+    double peak = 0;
+    for (const ProcessRun &run : runs)
+        peak = std::max(peak, run.peakMiB);
+    return peak;
+}
+
+bool failed(const std::vector<ProcessRun> &runs) {
+    return std::any_of(runs.begin(), runs.end(), [](const ProcessRun &r) { return r.seconds < 0; });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int pairs = 3;
+    std::vector<unsigned long long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
+    if (sizes.empty())
+        sizes = {1000000};
+    const fs::path dir =
+        fs::temp_directory_path() / ("vesk-outputsbench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string board = (dir / "board.pcb").string();
+
+    std::printf("| points | plain s | plain MiB | excellon report map s | ratio | MiB | within 4 "
+                "and 120 MiB | excellon shortest s | ratio | MiB | within 25 |\n"
+                "|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|:---:|\n");
+    int status = 0;
+    for (const unsigned long long points : sizes) {
+        {
+            std::ofstream out(board, std::ios::binary);
+            vesk::bench::generateBoard(out, points, 42);
+        }
+        runDrill({board}); // the files exist from here on, as for a user converting again
+        std::vector<ProcessRun> plain;
+        std::vector<ProcessRun> all;
+        std::vector<ProcessRun> shortest;
+        for (int pair = 0; pair < pairs; ++pair) {
+            plain.push_back(runDrill({board}));
+            all.push_back(runDrill({"--excellon", "--report", "--map", board}));
+            shortest.push_back(runDrill({"--excellon", "--order=shortest", board}));
+        }
+        if (failed(plain) || failed(all) || failed(shortest)) {
+            std::fprintf(stderr, "vesk-outputsbench: vesk-drill failed on %llu points\n", points);
+            status = 1;
+            continue;
+        }
+        const double base = medianSeconds(plain);
+        const double allRatio = medianSeconds(all) / base;
+        const double shortestRatio = medianSeconds(shortest) / base;
+        std::printf("| %llu | %.3f | %.0f | %.3f | %.1f | %.0f | %s | %.3f | %.1f | %.0f | %s |\n",
+                    points, base, peakMiB(plain), medianSeconds(all), allRatio, peakMiB(all),
+                    allRatio <= 4 && peakMiB(all) <= 120 ? "yes" : "NO", medianSeconds(shortest),
+                    shortestRatio, peakMiB(shortest), shortestRatio <= 25 ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return status;
+}
