@@ -66,7 +66,7 @@ std::string drillReportText(const BoardDrill &board, const DrillPlan &plan) {
         out += "\r\n";
     };
     // The name may hold any byte a file name can: shown escaped, it stays on its line.
-    line(std::string(DrillReportTitleStart) + DrillToolName() + "} " +
+    line(std::string(DrillReportTitleStart) + programName() + "} " +
          printableText(board.boardName));
     line("");
     for (const Row &row : rows) {

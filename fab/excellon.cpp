@@ -57,7 +57,7 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
         out += "\r\n";
     };
     line(ExcellonFirstLine);
-    line(std::string(ExcellonCommentStart) + DrillToolName() + "}");
+    line(std::string(ExcellonCommentStart) + programName() + "}");
     line("; FORMAT={-:-/ absolute / inch / decimal}");
     line("FMAT,2");
     line("INCH");

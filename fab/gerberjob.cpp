@@ -152,7 +152,7 @@ std::pair<std::string, std::string> outlineExtent(const OutlineLoops &loops) {
 }
 
 std::string gerberJobText(const GerberJobInput &input, const std::vector<ZipEntry> &files) {
-    const std::string tool = DrillToolName();
+    const std::string tool = programName();
     const std::size_t space = tool.find(' ');
     std::string j = "{\n";
     j += "  \"Header\": {\n";

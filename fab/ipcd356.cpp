@@ -22,14 +22,14 @@ long long tenths(double mil) {
 }
 
 std::string signedField(long long value) {
-    char buffer[16];
+    char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%c%06lld", value < 0 ? '-' : '+',
                   value < 0 ? -value : value);
     return buffer;
 }
 
 std::string unsignedField(long long value, int digits) {
-    char buffer[16];
+    char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%0*lld", digits, value);
     return buffer;
 }

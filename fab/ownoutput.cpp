@@ -34,7 +34,7 @@ bool isOwnDrillOutput(const std::string &path) {
     char head[512];
     in.read(head, sizeof head);
     const std::string_view text(head, static_cast<std::size_t>(in.gcount()));
-    const std::string maker = DrillToolName().substr(0, DrillToolName().find(' ') + 1);
+    const std::string maker = programName().substr(0, programName().find(' ') + 1);
     std::size_t at = 0;
     const std::string_view first = lineAt(text, at);
     if (first.starts_with(std::string(DrillReportTitleStart) + maker))

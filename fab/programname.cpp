@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-std::string DrillToolName() {
+std::string programName() {
     return std::string("vesk-drill ") + VESK_VERSION;
 }
 

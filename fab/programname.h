@@ -5,6 +5,6 @@
 namespace vesk {
 
 // "vesk-drill" and its version, as the added outputs name their maker.
-std::string DrillToolName();
+std::string programName();
 
 } // namespace vesk

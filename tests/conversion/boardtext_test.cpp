@@ -148,7 +148,7 @@ TEST_P(BoardText, NamesStayNamesInTheDrillFileTheReportAndTheMap) {
         else
             EXPECT_TRUE(std::regex_match(line, command)) << line;
     }
-    EXPECT_EQ(comments, (std::vector<std::string>{"; DRILL file {" + DrillToolName() + "}",
+    EXPECT_EQ(comments, (std::vector<std::string>{"; DRILL file {" + programName() + "}",
                                                   "; FORMAT={-:-/ absolute / inch / decimal}",
                                                   "; board " + printableAscii(boardName)}));
     if (const std::string gerbv = testing::gerbvPath(); !gerbv.empty()) {
@@ -161,7 +161,7 @@ TEST_P(BoardText, NamesStayNamesInTheDrillFileTheReportAndTheMap) {
     // .drr: the lines of the plain board, the names escaped in them.
     const std::vector<std::string> drr = crlfLines(out.drr);
     ASSERT_EQ(drr.size(), crlfLines(plain.drr).size());
-    EXPECT_EQ(drr.front(), "Drill report {" + DrillToolName() + "} " + printableText(boardName));
+    EXPECT_EQ(drr.front(), "Drill report {" + programName() + "} " + printableText(boardName));
     const std::size_t warnings = drr.size() - names().size();
     EXPECT_EQ(drr[warnings - 1], "Warnings");
     for (std::size_t i = 0; i < names().size(); ++i)

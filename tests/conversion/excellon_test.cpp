@@ -37,7 +37,7 @@ protected:
         EXPECT_TRUE(read.ok()) << read.error().message;
         return read.ok() ? read.value() : BoardDrill{};
     }
-    const std::string maker = DrillToolName();
+    const std::string maker = programName();
     ScratchDir dir;
 };
 
