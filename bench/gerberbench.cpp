@@ -6,6 +6,8 @@
 
 #include "boardgenerator.h"
 
+#include "drillrun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,13 +16,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -29,32 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 // Seconds for one run of vesk-drill with args, or -1 when it failed.
 double runDrill(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    std::string program = VESK_DRILL;
-    argv.push_back(program.data());
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    return vesk::bench::runProgram(VESK_DRILL, std::move(args)).seconds;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using vesk::bench::median;
 
 } // namespace
 

@@ -9,6 +9,8 @@
 
 #include "boardgenerator.h"
 
+#include "drillrun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,67 +19,24 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct ProcessRun {
-    double seconds = -1; // -1 when the run failed
-    double peakMiB = 0;
-};
+using vesk::bench::ProcessRun;
 
 ProcessRun runDrill(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    std::string program = VESK_DRILL;
-    argv.push_back(program.data());
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ProcessRun run;
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMiB = double(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
-    return run;
+    return vesk::bench::runProgram(VESK_DRILL, std::move(args));
 }
 
-double medianSeconds(std::vector<ProcessRun> runs) {
-    std::sort(runs.begin(), runs.end(),
-              [](const ProcessRun &a, const ProcessRun &b) { return a.seconds < b.seconds; });
-    return runs[runs.size() / 2].seconds;
-}
-
-double peakMiB(const std::vector<ProcessRun> &runs) {
-    double peak = 0;
-    for (const ProcessRun &run : runs)
-        peak = std::max(peak, run.peakMiB);
-    return peak;
-}
-
+// medianSeconds and peakMiB are the runs' own, found by their type.
 bool failed(const std::vector<ProcessRun> &runs) {
-    return std::any_of(runs.begin(), runs.end(), [](const ProcessRun &r) { return r.seconds < 0; });
+    return vesk::bench::anyFailed(runs);
 }
 
 } // namespace

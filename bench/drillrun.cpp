@@ -1,0 +1,64 @@
+#include "drillrun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace vesk::bench {
+
+ProcessRun runProgram(const std::string &program, std::vector<std::string> args) {
+    std::string path = program;
+    std::vector<char *> argv{path.data()};
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ProcessRun run;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMiB = double(usage.ru_maxrss) / 1024; // ru_maxrss is in KiB
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double medianSeconds(const std::vector<ProcessRun> &runs) {
+    std::vector<double> seconds;
+    for (const ProcessRun &run : runs)
+        seconds.push_back(run.seconds);
+    return median(seconds);
+}
+
+double peakMiB(const std::vector<ProcessRun> &runs) {
+    double peak = 0;
+    for (const ProcessRun &run : runs)
+        peak = std::max(peak, run.peakMiB);
+    return peak;
+}
+
+bool anyFailed(const std::vector<ProcessRun> &runs) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const ProcessRun &run) { return run.seconds < 0; });
+}
+
+} // namespace vesk::bench
