@@ -54,7 +54,8 @@ Result<std::string> wholeFile(const std::string &path) {
 // The fab package and the netlist of the board, from its one model.
 Result<FabOutputs> makeFab(const DrillPaths &paths, const BoardModel &model,
                            const BoardDrill &drill, const DrillPlan &plan,
-                           const AddedOutputs &added, std::vector<ZipEntry> gerberLayers) {
+                           const AddedOutputs &added, std::vector<ZipEntry> gerberLayers,
+                           const std::string &report) {
     FabOptions options;
     options.gerberLayers = std::move(gerberLayers);
     options.package = added.fab;
@@ -74,8 +75,7 @@ Result<FabOutputs> makeFab(const DrillPaths &paths, const BoardModel &model,
     }
     const std::string stem = paths.TxtPath.substr(0, paths.TxtPath.size() - 4);
     const std::string stemName = fromFsPath(toFsPath(stem).filename());
-    return makeFabOutputs(model, drill, options, stemName, drillReportText(drill, plan),
-                          drillMapSvg(drill, plan, {}));
+    return makeFabOutputs(model, drill, options, stemName, report, drillMapSvg(drill, plan, {}));
 }
 
 // Files named beside the three files (never the board itself) into the set.
@@ -204,6 +204,10 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         done.gerberWarnings.insert(done.gerberWarnings.begin(), layers->warnings.begin(),
                                    layers->warnings.end());
     }
+    // The report, written beside the board and packed in the fab package.
+    const std::string report = added.report || added.fab || added.netlist
+                                   ? drillReportText(board.value(), plan)
+                                   : std::string();
     // The fab package and the netlist, made beside the other outputs from
     // the same model.
     std::optional<FabOutputs> fab;
@@ -215,7 +219,7 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
             for (const GerberLayerFile &file : layers->files)
                 gerberLayers.push_back({stemName + "." + file.extension, file.text});
         }
-        auto made = makeFab(paths, model.value(), board.value(), plan, added, gerberLayers);
+        auto made = makeFab(paths, model.value(), board.value(), plan, added, gerberLayers, report);
         if (!made)
             return fail(made.error());
         fab = std::move(made).value();
@@ -234,8 +238,7 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         }
         if (added.report) {
             const std::string sections = fab ? fab->reportSections : std::string();
-            if (Status written = addOutput("drr", drillReportText(board.value(), plan) + sections);
-                !written)
+            if (Status written = addOutput("drr", report + sections); !written)
                 return written;
         }
         if (added.map) {

@@ -7,8 +7,8 @@
 #include "ui/drillmapview.h"
 #include "ui/findinggroups.h"
 #include "ui/plaintext.h"
+#include "ui/pngexport.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -454,31 +454,9 @@ void DrillMapWindow::exportPng() {
             DrillMapView::renderImage(*scene, shown, job->perInch / 1000.0, &job->cancel);
         if (job->cancel)
             return;
-        if (image.isNull()) {
-            job->error = job->path + QStringLiteral(": there is not enough memory for a picture "
-                                                    "of that size; choose a lower resolution");
-            return;
-        }
-        const int perMetre = int(std::lround(job->perInch / 0.0254));
-        image.setDotsPerMeterX(perMetre);
-        image.setDotsPerMeterY(perMetre);
-        QBuffer buffer(&job->bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
-            job->error = job->path + QStringLiteral(": the picture could not be made");
+        job->error = encodePng(std::move(image), job->perInch, job->path, job->bytes);
     });
-    m_progress = new QProgressDialog(this);
-    // The file's name as it is, never taken for markup.
-    auto *label = new QLabel(tr("Drawing %1").arg(printable(QFileInfo(path).fileName())));
-    label->setTextFormat(Qt::PlainText);
-    m_progress->setLabel(label);
-    m_progress->setCancelButtonText(tr("Cancel"));
-    m_progress->setRange(0, 0);
-    m_progress->setWindowTitle(ExportTitle);
-    m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setMinimumDuration(0);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
+    m_progress = pngProgress(this, path, ExportTitle);
     connect(m_progress, &QProgressDialog::canceled, this, [job] { job->cancel = true; });
     m_exportPng->setEnabled(false);
     connect(m_pngThread, &QThread::finished, this, &DrillMapWindow::pngDrawn);
