@@ -82,16 +82,24 @@ LayerPieces piecesOn(const BoardModel &model, int layer) {
     return found;
 }
 
-// The pieces of the closed loops among them (each part of the drawing in
-// which every end meets an even number of others), in board order, and the
-// ends that meet none.
-struct Loops {
-    std::vector<OutlinePiece> pieces;
-    std::size_t count = 0;
+// The closed loops among them: each part of the drawing in which every end
+// meets an even number of others. Pieces stay in board order.
+struct LayerLoops {
+    std::vector<OutlinePiece> pieces; // of the closed loops, each naming its loop
+    std::vector<ClosedLoop> loops;
+    std::size_t openRecords = 0;
     std::vector<LooseEnd> looseEnds;
 };
 
-Loops closedLoops(const std::vector<OutlinePiece> &pieces, int layer) {
+double toMil(Mil m) {
+    return double(m.micromil) / double(Mil::PerMil);
+}
+
+fabgeometry::Point toPlane(Point p) {
+    return {toMil(p.x), toMil(p.y)};
+}
+
+LayerLoops closedLoops(const std::vector<OutlinePiece> &pieces, int layer) {
     std::map<Point, std::size_t> vertexOf;
     std::vector<std::size_t> ends; // two a piece
     ends.reserve(pieces.size() * 2);
@@ -117,18 +125,61 @@ Loops closedLoops(const std::vector<OutlinePiece> &pieces, int layer) {
         if (degree[v] % 2 != 0)
             open[root(v)] = true;
     }
-    Loops loops;
-    std::vector<bool> counted(vertexOf.size(), false);
+    LayerLoops found;
+    // Loops first numbered by their roots, then by their first lines.
+    std::map<std::size_t, std::size_t> loopOfRoot;
+    std::vector<std::size_t> openLines;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::size_t r = root(ends[2 * i]);
-        if (open[r])
+        if (open[r]) {
+            openLines.push_back(pieces[i].line);
             continue;
-        loops.pieces.push_back(pieces[i]);
-        if (!counted[r]) {
-            counted[r] = true;
-            ++loops.count;
         }
+        const auto [at, isNew] = loopOfRoot.try_emplace(r, found.loops.size());
+        const Point from = startOf(pieces[i]), to = endOf(pieces[i]);
+        const Point low{std::min(from.x, to.x), std::min(from.y, to.y)};
+        const Point high{std::max(from.x, to.x), std::max(from.y, to.y)};
+        if (isNew) {
+            ClosedLoop loop;
+            loop.firstLine = pieces[i].line;
+            loop.low = low;
+            loop.high = high;
+            loop.centre = pieces[i].centre;
+            loop.radius = pieces[i].radius;
+            loop.circle = pieces[i].arc;
+            found.loops.push_back(loop);
+        }
+        ClosedLoop &loop = found.loops[at->second];
+        ++loop.pieces;
+        loop.firstLine = std::min(loop.firstLine, pieces[i].line);
+        loop.low = {std::min(loop.low.x, low.x), std::min(loop.low.y, low.y)};
+        loop.high = {std::max(loop.high.x, high.x), std::max(loop.high.y, high.y)};
+        // A circle: the four quarters of one arc record and nothing else.
+        loop.circle = loop.circle && pieces[i].arc && pieces[i].line == loop.firstLine &&
+                      pieces[i].centre == loop.centre && pieces[i].radius == loop.radius;
+        found.pieces.push_back(pieces[i]);
+        found.pieces.back().loop = at->second;
     }
+    for (ClosedLoop &loop : found.loops)
+        loop.circle = loop.circle && loop.pieces == 4;
+    std::sort(openLines.begin(), openLines.end());
+    found.openRecords =
+        std::size_t(std::unique(openLines.begin(), openLines.end()) - openLines.begin());
+    // In the order of their first lines.
+    std::vector<std::size_t> order(found.loops.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return found.loops[a].firstLine < found.loops[b].firstLine;
+    });
+    std::vector<std::size_t> placeOf(order.size());
+    std::vector<ClosedLoop> sorted;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        placeOf[order[k]] = k;
+        sorted.push_back(found.loops[order[k]]);
+    }
+    found.loops = std::move(sorted);
+    for (OutlinePiece &piece : found.pieces)
+        piece.loop = placeOf[piece.loop];
     std::vector<bool> told(vertexOf.size(), false);
     for (std::size_t i = 0; i < ends.size(); ++i) {
         const std::size_t v = ends[i];
@@ -136,9 +187,36 @@ Loops closedLoops(const std::vector<OutlinePiece> &pieces, int layer) {
             continue;
         told[v] = true;
         const OutlinePiece &piece = pieces[i / 2];
-        loops.looseEnds.push_back({layer, i % 2 == 0 ? startOf(piece) : endOf(piece), piece.line});
+        found.looseEnds.push_back({layer, i % 2 == 0 ? startOf(piece) : endOf(piece), piece.line});
     }
-    return loops;
+    std::stable_sort(found.looseEnds.begin(), found.looseEnds.end(),
+                     [](const LooseEnd &a, const LooseEnd &b) { return a.line < b.line; });
+    return found;
+}
+
+// A loop whose first point lies inside a larger loop is a cut-out.
+void markNested(BoardOutline &outline) {
+    std::vector<std::vector<fabgeometry::Segment>> chords;
+    std::vector<fabgeometry::Point> probe(outline.loops.size());
+    std::vector<bool> probed(outline.loops.size(), false);
+    for (std::size_t k = 0; k < outline.loops.size(); ++k)
+        chords.push_back(loopChords(outline, k));
+    for (const OutlinePiece &piece : outline.pieces) {
+        if (!probed[piece.loop]) {
+            probed[piece.loop] = true;
+            probe[piece.loop] = toPlane(startOf(piece));
+        }
+    }
+    const auto area = [](const ClosedLoop &loop) {
+        return toMil(loop.high.x - loop.low.x) * toMil(loop.high.y - loop.low.y);
+    };
+    for (std::size_t k = 0; k < outline.loops.size(); ++k) {
+        for (std::size_t other = 0; other < outline.loops.size(); ++other) {
+            if (other != k && area(outline.loops[other]) > area(outline.loops[k]) &&
+                fabgeometry::insideChords(chords[other], probe[k]))
+                outline.loops[k].nested = true;
+        }
+    }
 }
 
 // The least and greatest x and y of every place the board gives exactly.
@@ -188,30 +266,70 @@ std::string pointText(Point p) {
 
 } // namespace
 
+std::size_t BoardOutline::outerLoops() const {
+    return std::size_t(std::count_if(loops.begin(), loops.end(),
+                                     [](const ClosedLoop &loop) { return !loop.nested; }));
+}
+
+std::vector<fabgeometry::Segment> loopChords(const BoardOutline &outline, std::size_t loop) {
+    std::vector<fabgeometry::Segment> chords;
+    for (const OutlinePiece &piece : outline.pieces) {
+        if (piece.loop != loop)
+            continue;
+        if (!piece.arc) {
+            chords.push_back({toPlane(piece.a), toPlane(piece.b)});
+            continue;
+        }
+        const std::vector<fabgeometry::Point> points = fabgeometry::arcPoints(
+            toPlane(piece.centre), toMil(piece.radius), piece.quarter, piece.quarter + 1);
+        for (std::size_t i = 1; i < points.size(); ++i)
+            chords.push_back({points[i - 1], points[i]});
+    }
+    return chords;
+}
+
 BoardOutline boardOutline(const BoardModel &model) {
     BoardOutline outline;
+    std::size_t openRecords[2] = {0, 0};
+    int side = 0;
     for (const auto &[layer, source] : {std::pair{boardlayer::Outline, OutlineSource::OutlineLayer},
                                         {boardlayer::KeepOut, OutlineSource::KeepOutLayer}}) {
         LayerPieces found = piecesOn(model, layer);
         outline.unreadLines.insert(outline.unreadLines.end(), found.unread.begin(),
                                    found.unread.end());
-        Loops loops = closedLoops(found.pieces, layer);
+        LayerLoops loops = closedLoops(found.pieces, layer);
         outline.looseEnds.insert(outline.looseEnds.end(), loops.looseEnds.begin(),
                                  loops.looseEnds.end());
-        if (loops.count > 0) {
+        openRecords[side++] = loops.openRecords;
+        if (!loops.loops.empty()) {
             outline.source = source;
+            outline.layer = layer;
             outline.pieces = std::move(loops.pieces);
-            outline.loops = loops.count;
+            outline.loops = std::move(loops.loops);
+            outline.openPieces = loops.openRecords;
+            markNested(outline);
             return outline;
         }
+    }
+    // No closed loop: the open pieces named are those of layer 11, else 12.
+    if (openRecords[0] > 0) {
+        outline.layer = boardlayer::Outline;
+        outline.openPieces = openRecords[0];
+    } else if (openRecords[1] > 0) {
+        outline.layer = boardlayer::KeepOut;
+        outline.openPieces = openRecords[1];
     }
     const Extent extent = boardExtent(model);
     if (extent.empty)
         return outline;
     outline.source = OutlineSource::Extent;
-    outline.loops = 1;
     const Point low{extent.low.x - ExtentMargin, extent.low.y - ExtentMargin};
     const Point high{extent.high.x + ExtentMargin, extent.high.y + ExtentMargin};
+    ClosedLoop frame;
+    frame.pieces = 4;
+    frame.low = low;
+    frame.high = high;
+    outline.loops.push_back(frame);
     const Point corners[] = {low, {high.x, low.y}, high, {low.x, high.y}};
     for (int i = 0; i < 4; ++i) {
         OutlinePiece side;
@@ -225,14 +343,20 @@ BoardOutline boardOutline(const BoardModel &model) {
 
 std::string outlineSummary(const BoardOutline &outline) {
     std::string text;
-    const std::string loops =
-        std::to_string(outline.loops) + (outline.loops == 1 ? " closed loop" : " closed loops");
+    const std::size_t outer = outline.outerLoops();
+    const std::size_t inner = outline.loops.size() - outer;
+    std::string loops = std::to_string(outer) + (outer == 1 ? " closed loop" : " closed loops");
+    const std::string inside = inner == 0 ? std::string()
+                                          : " and " + std::to_string(inner) +
+                                                (inner == 1 ? " loop" : " loops") + " inside " +
+                                                (outer == 1 ? "it" : "them");
     switch (outline.source) {
     case OutlineSource::OutlineLayer:
-        text = "outline from the " + loops + " of layer 11";
+        text = "outline from the " + loops + " of layer 11" + inside;
         break;
     case OutlineSource::KeepOutLayer:
-        text = "outline from the " + loops + " of layer 12 (layer 11 has no closed loop)";
+        text = "outline from the " + loops + " of layer 12" + inside +
+               " (layer 11 has no closed loop)";
         break;
     case OutlineSource::Extent:
         text = "outline a frame " + ExtentMargin.text() +

@@ -32,7 +32,7 @@ inline constexpr std::array<MapColour, 7> ToolPalette{{
 }};
 
 inline constexpr MapColour MapBackground{0xFF, 0xFF, 0xFF, "#FFFFFF"};
-inline constexpr MapColour BoardOutline{0xB0, 0xB0, 0xB0, "#B0B0B0"};
+inline constexpr MapColour BoardOutlineColour{0xB0, 0xB0, 0xB0, "#B0B0B0"};
 inline constexpr MapColour HoleOutline{0x20, 0x20, 0x20, "#202020"};
 inline constexpr MapColour UnsizedColour{0x00, 0x00, 0x00, "#000000"};
 inline constexpr MapColour WarningColour{0x00, 0x00, 0x00, "#000000"};

@@ -297,7 +297,7 @@ std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
                          {"width", svgNumber(layout.board.width())},
                          {"height", svgNumber(layout.board.height())},
                          {"fill", "none"},
-                         {"stroke", std::string(BoardOutline.hex)},
+                         {"stroke", std::string(BoardOutlineColour.hex)},
                          {"stroke-width", svgNumber(layout.lineMil)}});
     if (options.drillingPath)
         writePaths(svg, board, plan, layout);

@@ -49,6 +49,19 @@ inline double segmentDistance(const Segment &s, const Segment &t) {
                      pointSegmentDistance(t.a, s), pointSegmentDistance(t.b, s)});
 }
 
+// Whether p lies inside the closed chain of chords (even-odd).
+inline bool insideChords(const std::vector<Segment> &chords, Point p) {
+    bool in = false;
+    for (const Segment &s : chords) {
+        if ((s.a.y > p.y) != (s.b.y > p.y)) {
+            const double x = s.a.x + (p.y - s.a.y) * (s.b.x - s.a.x) / (s.b.y - s.a.y);
+            if (x > p.x)
+                in = !in;
+        }
+    }
+    return in;
+}
+
 // The points of an arc of a circle, counter-clockwise from one angle to
 // another (in quarter turns), as short chords.
 inline std::vector<Point> arcPoints(Point centre, double radius, int fromQuarter, int toQuarter,

@@ -5,7 +5,7 @@
 
 namespace vesk {
 
-using fabgeometry::Point;
+using PlanePoint = fabgeometry::Point;
 
 namespace {
 
@@ -15,8 +15,20 @@ std::string number(double mil) {
     return out.str();
 }
 
-std::string place(Point p) {
+std::string place(PlanePoint p) {
     return "(" + number(p.x) + ", " + number(p.y) + ")";
+}
+
+std::string place(vesk::Point p) {
+    return "(" + p.x.text() + ", " + p.y.text() + ")";
+}
+
+// What stands in for the outline, as the Gerber outline layer holds it.
+std::string frameText(const OutlineLoops &loops) {
+    if (!loops.framed)
+        return "nothing: the board has no place";
+    return "a frame " + ExtentMargin.text() + " mil outside the board's extent, " +
+           place(loops.frameLow) + " to " + place(loops.frameHigh);
 }
 
 bool isCopper(int layer) {
@@ -31,18 +43,17 @@ OutlineCheck checkOutline(const OutlineLoops &loops, const BoardModel &model,
     OutlineCheck out;
     const std::string layer = "layer " + std::to_string(loops.layer);
     if (loops.layer == 0) {
-        const BoardExtent &e = model.extent();
-        out.source = "none: no track or arc on layer 11 or 12; the board's extent stands in";
-        out.warnings.push_back("no outline: no track or arc on layer 11 or 12; the fab gets the "
-                               "rectangle of the board's extent, " +
-                               place({e.minX, e.minY}) + " to " + place({e.maxX, e.maxY}));
+        out.source = "none: no track or arc on layer 11 or 12; a frame outside the board's "
+                     "extent stands in";
+        out.warnings.push_back("no outline: no track or arc on layer 11 or 12; the fab gets " +
+                               frameText(loops));
         return out;
     }
     std::size_t outer = 0;
     for (const OutlineLoop &loop : loops.loops)
         outer += loop.nested ? 0 : 1;
     if (!loops.closed()) {
-        out.source = layer + ": open, no closed loop; the board's extent stands in";
+        out.source = layer + ": open, no closed loop; " + frameText(loops) + " stands in";
     } else {
         out.source =
             layer + ": " + std::to_string(outer) + " closed loop" + (outer == 1 ? "" : "s");
@@ -77,10 +88,10 @@ OutlineCheck checkOutline(const OutlineLoops &loops, const BoardModel &model,
             continue;
         for (const DrillHole &hole : drill.holes) {
             if (fabgeometry::distance({hole.xMil, hole.yMil}, loop.centre) < loop.radius) {
-                out.warnings.push_back("a full circle on " + layer + " (line " +
-                                       std::to_string(loop.firstLine) + ", radius " +
-                                       number(loop.radius) + " mil) around the hole at " +
-                                       place({hole.xMil, hole.yMil}) + ": a cut-out or a mark?");
+                out.warnings.push_back(
+                    "a full circle on " + layer + " (line " + std::to_string(loop.firstLine) +
+                    ", radius " + number(loop.radius) + " mil) around the hole at " +
+                    place(PlanePoint{hole.xMil, hole.yMil}) + ": a cut-out or a mark?");
                 break;
             }
         }
@@ -89,9 +100,9 @@ OutlineCheck checkOutline(const OutlineLoops &loops, const BoardModel &model,
         return out;
     // Copper outside: each pad's and via's centre, each track's ends.
     std::size_t outside = 0;
-    Point first;
+    PlanePoint first;
     std::size_t firstLine = 0;
-    const auto test = [&](Point p, std::size_t line) {
+    const auto test = [&](PlanePoint p, std::size_t line) {
         if (loops.inside(p))
             return;
         if (outside++ == 0 || line < firstLine) {

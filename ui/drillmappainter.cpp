@@ -135,7 +135,7 @@ void DrillMapPainter::paint(QPainter &painter, const DrillMapScene &scene,
     painter.fillRect(QRectF(QPointF(0, 0), size), qtColour(MapBackground));
 
     const MapRect &board = scene.layout.board;
-    painter.setPen(cosmeticPen(qtColour(BoardOutline)));
+    painter.setPen(cosmeticPen(qtColour(BoardOutlineColour)));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(
         QRectF(toPixelAt({board.minX, board.maxY}), toPixelAt({board.maxX, board.minY})));

@@ -38,8 +38,14 @@ TEST(Outline, WarningsForWhatStopsAnOrder) {
          pad,
          0,
          0,
-         {"no outline: no track or arc on layer 11 or 12; the fab gets the rectangle of the "
-          "board's extent, (500, 500) to (500, 500)"}},
+         {"no outline: no track or arc on layer 11 or 12; the fab gets a frame 50 mil outside "
+          "the board's extent, (450, 450) to (550, 550)"}},
+        {"layer 12 open when 11 has nothing",
+         pad + fabTrack(0, 0, 1000, 0, 8, 12) + fabTrack(1000, 0, 1000, 1000, 8, 12),
+         12,
+         0,
+         {"open outline on layer 12: 2 pieces in no closed loop, loose ends at (0, 0) (line 5), "
+          "(1000, 1000) (line 7)"}},
         {"two outlines",
          pad + fabRectangle(0, 0, 1000, 1000) + fabRectangle(2000, 0, 3000, 1000),
          11,
@@ -94,6 +100,44 @@ TEST(Outline, TheSourceSaysTheLayerTheLoopsAndTheirSize) {
     EXPECT_TRUE(loops.inside({1000, 1000}));
     EXPECT_TRUE(loops.inside({2000, 700})); // on the line
     EXPECT_FALSE(loops.inside({2100, 700}));
+}
+
+// The Gerber outline layer and the package's checks read one outline: the
+// same loops, the same cut-out, the same frame when nothing is closed.
+TEST(Outline, TheGerberLayerAndThePackageTellOneOutline) {
+    testing::ScratchDir dir;
+    struct Case {
+        const char *what;
+        std::string records;
+        std::string summary;
+        std::string source;
+    };
+    const std::vector<Case> cases = {
+        {"a board with a cut-out",
+         fabRectangle(0, 0, 2000, 1500) + fabRectangle(100, 100, 300, 300),
+         "outline from the 1 closed loop of layer 11 and 1 loop inside it",
+         "layer 11: 1 closed loop, 2000 x 1500 mil from line 2; 1 loop inside"},
+        {"two boards and a hole in one",
+         fabRectangle(0, 0, 1000, 1000) + fabRectangle(2000, 0, 3000, 1000) +
+             "FA\r\n500 500 80 15 10 11\r\n",
+         "outline from the 2 closed loops of layer 11 and 1 loop inside them",
+         "layer 11: 2 closed loops, 1000 x 1000 mil from line 2, 1000 x 1000 mil from line 10; 1 "
+         "loop inside"},
+        {"an open outline", fabTrack(0, 0, 1000, 0, 8, 11) + fabTrack(1000, 0, 1000, 1000, 8, 11),
+         "outline a frame 50 mil outside the board's extent (layers 11 and 12 have no closed "
+         "loop); 2 loose ends left out: layer 11 at 0,0 (line 2), layer 11 at 1000,1000 (line "
+         "4)",
+         "layer 11: open, no closed loop; a frame 50 mil outside the board's extent, (-50, -50) "
+         "to (1050, 1050) stands in"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BoardModel model = testing::modelOf(dir, "PCB FILE 4\r\n" + c.records + "ENDPCB\r\n");
+        const BoardOutline outline = boardOutline(model);
+        EXPECT_EQ(outlineSummary(outline), c.summary);
+        EXPECT_EQ(checkOutline(outlineLoopsOf(outline), model, deriveBoardDrill(model)).source,
+                  c.source);
+    }
 }
 
 } // namespace
