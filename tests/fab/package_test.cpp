@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vesk {
 namespace {
 
@@ -22,6 +25,29 @@ TEST(Sha256, KnownDigests) {
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Zip, AnEntryTheArchiveCannotHoldIsRefused) {
+    struct Case {
+        const char *what;
+        std::string name;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"an empty name", "", "a zip entry's name is empty or holds a NUL"},
+        {"a NUL inside the name", std::string("a\0b.gbr", 7),
+         "a zip entry's name is empty or holds a NUL"},
+        {"a name longer than the format holds", std::string(0x10000, 'n'),
+         ": too large for a zip archive of the plain form"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto zip = zipArchive({{"first.gbr", "G04*"}, {c.name, "M02*"}});
+        ASSERT_FALSE(zip.ok());
+        EXPECT_NE(zip.error().message.find(c.message), std::string::npos) << zip.error().message;
+    }
+    EXPECT_TRUE(zipArchive({{std::string(0xFFFF, 'n'), "M02*"}}).ok());
+    EXPECT_TRUE(zipArchive({}).ok());
 }
 
 TEST(FabPackage, AWrongLineOfThePlatingFileRefusesThePackage) {

@@ -20,10 +20,14 @@ namespace {
 
 TEST(Zip, UnzipTakesItAndGivesBackEveryEntry) {
     testing::ScratchDir dir;
-    const std::vector<ZipEntry> entries = {
-        {"empty.txt", ""}, {"short.drl", "M30\r\n"}, {"long.gbr", std::string(5000, 'G')}};
+    const std::vector<ZipEntry> entries = {{"empty.drl", ""},
+                                           {"short.drl", "M30\r\n"},
+                                           {"long.gbr", std::string(5000, 'G')},
+                                           {"b\xc3\xb6"
+                                            "ard/F_Cu.gbr",
+                                            "G04 \x01\xff*\n"}};
     auto zip = zipArchive(entries);
-    ASSERT_TRUE(zip.ok());
+    ASSERT_TRUE(zip.ok()) << zip.error().message;
     EXPECT_EQ(zipArchive(entries).value(), zip.value());
     const std::string path = dir.write("t.zip", zip.value());
     const testing::CommandRun test = testing::runCommand(dir, "unzip -t '" + path + "'");
@@ -34,7 +38,22 @@ TEST(Zip, UnzipTakesItAndGivesBackEveryEntry) {
             testing::runCommand(dir, "unzip -p '" + path + "' '" + entry.name + "'");
         EXPECT_EQ(got.output, entry.bytes) << entry.name;
     }
-    // The long entry is deflated, the short ones stored.
+    // In the order given, the name beyond ASCII marked as UTF-8 (Python
+    // reads a name so only with the mark); each a plain file rw-r--r--
+    // made on Unix, of the format's first day, so that nothing of the
+    // machine or the hour of the run is in the bytes; the empty entry
+    // stored, the others deflated.
+    const testing::CommandRun info = testing::runCommand(
+        dir, "PYTHONIOENCODING=utf-8 python3 -c 'import sys, zipfile\n"
+             "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+             "    print(i.filename, i.date_time, oct(i.external_attr >> 16), i.create_system,\n"
+             "          i.compress_type, len(i.extra), i.comment)' '" +
+                 path + "'");
+    EXPECT_EQ(info.output, "empty.drl (1980, 1, 1, 0, 0, 0) 0o100644 3 0 0 b''\n"
+                           "short.drl (1980, 1, 1, 0, 0, 0) 0o100644 3 8 0 b''\n"
+                           "long.gbr (1980, 1, 1, 0, 0, 0) 0o100644 3 8 0 b''\n"
+                           "b\xc3\xb6"
+                           "ard/F_Cu.gbr (1980, 1, 1, 0, 0, 0) 0o100644 3 8 0 b''\n");
     EXPECT_LT(zip.value().size(), 1000u);
 }
 

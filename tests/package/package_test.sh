@@ -72,10 +72,31 @@ fi
 for file in $files; do
     [ -f "$root/$file" ] || fail "the package lacks /usr/$file"
 done
+# The package that holds a file, as dpkg knows it: with or without /usr in
+# front, as the merged /usr may give it.
+owner() {
+    for candidate in "$1" "/usr$1" "${1#/usr}"; do
+        found=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/:.*//p')
+        [ -n "$found" ] && echo "$found" && return 0
+    done
+    return 1
+}
+depended=$(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for program in vesk-drill veskhandler; do
     [ -f "$root/bin/$program" ] || continue
     [ -x "$root/bin/$program" ] || fail "/usr/bin/$program is not executable"
     ! ldd "$root/bin/$program" | grep 'not found' || fail "/usr/bin/$program misses libraries"
+    # Every library the program links is of a package that Depends names, so
+    # that apt brings it (minizip's among them, for the fab package's zip).
+    for library in $(readelf -d "$root/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        # ldd names the dynamic loader by its path alone.
+        path=$(ldd "$root/bin/$program" |
+            awk -v name="$library" '$1 == name { print $3 } $1 ~ ("/" name "$") { print $1 }')
+        [ -n "$path" ] || fail "ldd does not find $library of /usr/bin/$program"
+        package=$(owner "$path") || fail "no package holds $path ($library of /usr/bin/$program)"
+        printf '%s\n' "$depended" | grep -qx "$package" ||
+            fail "Depends lacks $package, whose $library /usr/bin/$program links"
+    done
 done
 
 # The unpacked converter: its version, and a board with a drilled pad, a pad
