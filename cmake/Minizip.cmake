@@ -25,8 +25,11 @@ if(VESK_MINIZIP_SOURCE_DIR)
     endforeach()
     add_library(vesk_minizip STATIC ${VESK_MINIZIP_SOURCE_DIR}/zip.c
                                     ${VESK_MINIZIP_SOURCE_DIR}/ioapi.c)
-    # minizip's own code, as it is: not held to the project's warnings.
+    # minizip's own code, as it is: not held to the project's warnings. The
+    # archive is never encrypted, so its code for that (whose CRC table type
+    # mingw-w64 warns of) is left out; that changes no byte written.
     set_target_properties(vesk_minizip PROPERTIES C_STANDARD 99 C_EXTENSIONS ON)
+    target_compile_definitions(vesk_minizip PRIVATE NOCRYPT)
     target_include_directories(vesk_minizip SYSTEM INTERFACE ${vesk_minizip_include})
     target_link_libraries(vesk_minizip PUBLIC ZLIB::ZLIB)
     add_library(vesk::minizip ALIAS vesk_minizip)
