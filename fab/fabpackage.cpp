@@ -173,10 +173,10 @@ Result<FabOutputs> makeFabOutputs(const BoardModel &model, const BoardDrill &dri
     GerberJobInput job;
     job.projectName = std::string(stem);
     job.copperLayers = layers;
-    job.smallestTrackMil = smallestCopperWidth(model);
-    job.smallestHoleMil = smallestHole(drill);
+    job.smallestTrack = smallestCopperWidths(model);
     std::tie(job.widthMil, job.heightMil) = outlineExtent(loops);
-    entries.push_back({std::string(stem) + ".gbrjob", gerberJobText(job, entries)});
+    const std::string jobName = std::string(stem) + ".gbrjob";
+    entries.push_back({jobName, gerberJobText(job, entries)});
     entries.push_back({std::string(stem) + ".ipc", ipc});
     entries.push_back({std::string(stem) + ".drr", drillReport + r});
     entries.push_back({std::string(stem) + ".svg", drillMap});
@@ -189,14 +189,25 @@ Result<FabOutputs> makeFabOutputs(const BoardModel &model, const BoardDrill &dri
     line(m, "- Units: the board's mil (1/1000 inch); the Gerber and drill files are in inches, "
             "the netlist in 1/10000 inch. Origin: the board's own 0,0.");
     line(m, "- Copper layers: " + std::to_string(layers));
+    line(m, "- Gerber layers, each with its function in its header and in the job file:");
     for (const ZipEntry &layer : options.gerberLayers)
         line(m, "  - " + printableAscii(layer.name));
     if (options.gerberLayers.empty())
         line(m, "  - (no Gerber layers in this package)");
     for (const FabDrillFile &file : drills)
-        line(m, "- Drill: " + file.name + ", " + plural(file.holes, "hole", "holes"));
-    line(m, "- Netlist: " + std::string(stem) + ".ipc (IPC-D-356A), nets from " +
+        line(m,
+             "- Drill: " + printableAscii(file.name) + ", " + plural(file.holes, "hole", "holes"));
+    // The job format has no key for the smallest hole, so it is said here.
+    if (const std::string hole = smallestHole(drill); !hole.empty())
+        line(m, "- Smallest drilled hole: " + hole + " mil (" + millimetresFromMil(hole) + " mm)");
+    line(m, "- Gerber job file: " + printableAscii(jobName) +
+                " (each file's function, the layer stack, the narrowest track)");
+    line(m, "- Netlist: " + printableAscii(std::string(stem) + ".ipc") +
+                " (IPC-D-356A), nets from " +
                 (netlist.fromNetdef ? "the board's NETDEF blocks" : "the copper"));
+    line(m, "- Drill report and map: " + printableAscii(std::string(stem) + ".drr") + ", " +
+                printableAscii(std::string(stem) + ".svg"));
+    line(m, "- Checksums: MANIFEST.sha256, of every other file (sha256sum -c MANIFEST.sha256)");
     line(m, "- Outline: " + outline.source);
     line(m, "");
     line(m, "## Assumptions");

@@ -9,13 +9,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 
 namespace {
 
-bool isCopper(int layer) {
-    return layer >= boardlayer::TopCopper && layer <= boardlayer::BottomCopper;
+bool isOuterCopper(int layer) {
+    return layer == boardlayer::TopCopper || layer == boardlayer::BottomCopper;
+}
+
+bool isInnerCopper(int layer) {
+    return layer >= boardlayer::FirstMidCopper && layer <= boardlayer::LastMidCopper;
 }
 
 // Keeps the smaller of two plain decimal texts in smallest.
@@ -25,16 +32,6 @@ void keepSmaller(std::string &smallest, const BoardNumber &number) {
     const std::string_view text = number.text();
     if (smallest.empty() || compareDecimal(text, smallest) < 0)
         smallest = std::string(text);
-}
-
-// Millimetres from plain mil, exact to the board's thousandth of a mil,
-// with no trailing zeros: 10 gives 0.254.
-std::string millimetres(std::string_view plainMil) {
-    std::string text = millimetreTextFromMil(plainMil, 7);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.')
-        text.pop_back();
-    return text;
 }
 
 // A plain decimal text of a length in mil that came through a double.
@@ -112,16 +109,18 @@ struct StackLayer {
 
 } // namespace
 
-std::string smallestCopperWidth(const BoardModel &model) {
-    std::string smallest;
-    for (const TrackView track : model.tracks()) {
-        if (isCopper(track.layer()))
-            keepSmaller(smallest, track.width());
-    }
-    for (const ArcView arc : model.arcs()) {
-        if (isCopper(arc.layer()))
-            keepSmaller(smallest, arc.width());
-    }
+CopperWidths smallestCopperWidths(const BoardModel &model) {
+    CopperWidths smallest;
+    const auto keep = [&](int layer, const BoardNumber &width) {
+        if (isOuterCopper(layer))
+            keepSmaller(smallest.outerMil, width);
+        else if (isInnerCopper(layer))
+            keepSmaller(smallest.innerMil, width);
+    };
+    for (const TrackView track : model.tracks())
+        keep(track.layer(), track.width());
+    for (const ArcView arc : model.arcs())
+        keep(arc.layer(), arc.width());
     return smallest;
 }
 
@@ -132,6 +131,14 @@ std::string smallestHole(const BoardDrill &drill) {
             smallest = hole.diameter;
     }
     return smallest;
+}
+
+std::string millimetresFromMil(std::string_view plainMil) {
+    std::string text = millimetreTextFromMil(plainMil, 7);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 std::pair<std::string, std::string> outlineExtent(const OutlineLoops &loops) {
@@ -170,27 +177,30 @@ std::string gerberJobText(const GerberJobInput &input, const std::vector<ZipEntr
     j += "    },\n";
     if (!input.widthMil.empty() && !input.heightMil.empty()) {
         j += "    \"Size\": {\n";
-        j += "      \"X\": " + millimetres(input.widthMil) + ",\n";
-        j += "      \"Y\": " + millimetres(input.heightMil) + "\n";
+        j += "      \"X\": " + millimetresFromMil(input.widthMil) + ",\n";
+        j += "      \"Y\": " + millimetresFromMil(input.heightMil) + "\n";
         j += "    },\n";
     }
     j += "    \"LayerNumber\": " + std::to_string(input.copperLayers) + "\n";
     j += "  },\n";
 
-    // The board holds no clearances, only what it draws and drills.
-    std::vector<std::string> rules;
-    if (!input.smallestTrackMil.empty())
-        rules.push_back("\"MinLineWidth\": " + millimetres(input.smallestTrackMil));
-    if (!input.smallestHoleMil.empty())
-        rules.push_back("\"MinHoleDiameter\": " + millimetres(input.smallestHoleMil));
+    // The board holds no clearances, only what it draws: of the format's
+    // rules, only the narrowest line, for the outer and the inner layers.
+    std::vector<std::pair<std::string_view, std::string>> rules;
+    if (!input.smallestTrack.outerMil.empty())
+        rules.emplace_back("Outer", millimetresFromMil(input.smallestTrack.outerMil));
+    if (!input.smallestTrack.innerMil.empty())
+        rules.emplace_back("Inner", millimetresFromMil(input.smallestTrack.innerMil));
     if (!rules.empty()) {
-        j += "  \"DesignRules\": [\n";
-        j += "    {\n";
-        j += "      \"Layers\": \"All\"";
-        for (const std::string &rule : rules)
-            j += ",\n      " + rule;
-        j += "\n    }\n";
-        j += "  ],\n";
+        j += "  \"DesignRules\": [";
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            j += i == 0 ? "\n" : ",\n";
+            j += "    {\n";
+            j += "      \"Layers\": \"" + std::string(rules[i].first) + "\",\n";
+            j += "      \"MinLineWidth\": " + rules[i].second + "\n";
+            j += "    }";
+        }
+        j += "\n  ],\n";
     }
 
     j += "  \"FilesAttributes\": [";

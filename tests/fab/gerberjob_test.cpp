@@ -1,6 +1,6 @@
 // The Gerber job file: each file of the set with the function its own
-// header states, the smallest track and hole, the layer stack, and the same
-// bytes from one making to the next.
+// header states, the narrowest track of the outer and the inner layers, the
+// layer stack, and the same bytes from one making to the next.
 
 #include "board/boarddrill.h"
 #include "fab/fabdrill.h"
@@ -23,19 +23,23 @@ namespace {
 struct Smallest {
     const char *what;
     std::string extra; // records added to the net board
-    std::string track; // mil
+    std::string outer; // mil
+    std::string inner;
     std::string hole;
 };
 
-TEST(GerberJob, SmallestTrackAndHoleAreOfTheCopperAndTheDrilledHoles) {
+TEST(GerberJob, SmallestTracksAreOfTheOuterAndInnerCopperAndTheHoleOfTheDrilled) {
     const std::vector<Smallest> cases = {
         // The outline's tracks (8 mil, layer 11) are narrower and not copper.
-        {"the net board", "", "10", "20"},
-        {"a narrower inner track", testing::fabTrack(900, 900, 950, 900, 6, 3), "6", "20"},
-        {"a narrower track on the legend", testing::fabTrack(900, 900, 950, 900, 5, 7), "10", "20"},
-        {"a copper track of no width", testing::fabTrack(900, 900, 950, 900, 0, 1), "10", "20"},
-        {"a finer track and hole",
-         testing::fabTrack(900, 900, 950, 900, 7, 6) + "FV\r\n2500 2000 30 12.5\r\n", "7", "12.5"},
+        {"the net board", "", "10", "", "20"},
+        {"a narrower inner track", testing::fabTrack(900, 900, 950, 900, 6, 3), "10", "6", "20"},
+        {"a wider inner track", testing::fabTrack(900, 900, 950, 900, 25, 5), "10", "25", "20"},
+        {"a narrower track on the legend", testing::fabTrack(900, 900, 950, 900, 5, 7), "10", "",
+         "20"},
+        {"a copper track of no width", testing::fabTrack(900, 900, 950, 900, 0, 1), "10", "", "20"},
+        {"a finer bottom track and hole",
+         testing::fabTrack(900, 900, 950, 900, 7, 6) + "FV\r\n2500 2000 30 12.5\r\n", "7", "",
+         "12.5"},
     };
     for (const Smallest &c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,8 +47,42 @@ TEST(GerberJob, SmallestTrackAndHoleAreOfTheCopperAndTheDrilledHoles) {
         std::string board = testing::netBoard(false);
         board.insert(board.find("ENDPCB"), c.extra);
         const BoardModel model = testing::modelOf(dir, board);
-        EXPECT_EQ(smallestCopperWidth(model), c.track);
+        const CopperWidths widths = smallestCopperWidths(model);
+        EXPECT_EQ(widths.outerMil, c.outer);
+        EXPECT_EQ(widths.innerMil, c.inner);
         EXPECT_EQ(smallestHole(deriveBoardDrill(model)), c.hole);
+    }
+}
+
+struct Rules {
+    const char *what;
+    CopperWidths widths;
+    std::string rules; // the job file's DesignRules, empty for none
+};
+
+TEST(GerberJob, TheNarrowestLineIsARuleOfTheOuterAndOfTheInnerLayers) {
+    const auto rule = [](const std::string &layers, const std::string &width) {
+        return "    {\n      \"Layers\": \"" + layers + "\",\n      \"MinLineWidth\": " + width +
+               "\n    }";
+    };
+    const std::vector<Rules> cases = {
+        {"no track", {}, ""},
+        {"outer tracks", {"10", ""}, rule("Outer", "0.254")},
+        {"inner tracks alone", {"", "6"}, rule("Inner", "0.1524")},
+        {"both", {"12.5", "6"}, rule("Outer", "0.3175") + ",\n" + rule("Inner", "0.1524")},
+    };
+    for (const Rules &c : cases) {
+        SCOPED_TRACE(c.what);
+        GerberJobInput input;
+        input.projectName = "b";
+        input.smallestTrack = c.widths;
+        const std::string j = gerberJobText(input, {});
+        const std::size_t at = j.find("  \"DesignRules\": [\n");
+        if (c.rules.empty()) {
+            EXPECT_EQ(at, std::string::npos) << j;
+            continue;
+        }
+        EXPECT_NE(j.find("  \"DesignRules\": [\n" + c.rules + "\n  ],\n"), std::string::npos) << j;
     }
 }
 
@@ -75,8 +113,7 @@ Job jobOfNetBoard(const testing::ScratchDir &dir) {
     GerberJobInput input;
     input.projectName = "nets";
     input.copperLayers = 2;
-    input.smallestTrackMil = smallestCopperWidth(model);
-    input.smallestHoleMil = smallestHole(drill);
+    input.smallestTrack = smallestCopperWidths(model);
     std::tie(input.widthMil, input.heightMil) = outlineExtent(findOutlineLoops(model));
     job.text = gerberJobText(input, job.files);
     return job;
@@ -109,7 +146,7 @@ TEST(GerberJob, NamesEachFileWithTheFunctionItsHeaderStates) {
                                         entry("nets-NPTH.drl", "NonPlated,1,2,NPTH", "Positive")})
         EXPECT_NE(j.find(expected), std::string::npos) << expected << "\n" << j;
     EXPECT_EQ(j.find("\"FileFunction\": \"\""), std::string::npos) << j;
-    EXPECT_NE(j.find("\"MinLineWidth\": 0.254,\n      \"MinHoleDiameter\": 0.508\n"),
+    EXPECT_NE(j.find("\"Layers\": \"Outer\",\n      \"MinLineWidth\": 0.254\n    }\n  ],\n"),
               std::string::npos)
         << j;
     // The outline rectangle's extent, 1900 by 1400 mil.

@@ -126,16 +126,48 @@ TEST(FabPackage, OneZipWithEveryFileItsReadmeAndAManifestThatChecks) {
     EXPECT_NE(readme.find("- Open net GND"), std::string::npos) << readme;
     EXPECT_NE(readme.find("- Short between OUT and SIG at (1200, 1487.5)"), std::string::npos)
         << readme;
-    // The job file is JSON that names each Gerber and drill file of the
-    // package with its function.
-    const testing::CommandRun job =
-        testing::runCommand(dir, "python3 -c 'import json,sys; j=json.load(sys.stdin); "
-                                 "print(j[\"GeneralSpecs\"][\"LayerNumber\"], j[\"DesignRules\"]); "
-                                 "[print(f[\"Path\"], f[\"FileFunction\"], f[\"FilePolarity\"]) "
-                                 "for f in j[\"FilesAttributes\"]]' < '" +
-                                     out + "/nets.gbrjob'");
+    // The job format has no key for the smallest hole: the readme says it.
+    EXPECT_NE(readme.find("\r\n- Smallest drilled hole: 20 mil (0.508 mm)\r\n"), std::string::npos)
+        << readme;
+    EXPECT_NE(readme.find("\r\n- Gerber job file: nets.gbrjob ("), std::string::npos) << readme;
+    // It names every other file of the package.
+    for (std::size_t at = 0, end; (end = list.output.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        const std::string name = list.output.substr(at, end - at);
+        if (name != "README-FAB.md") {
+            EXPECT_NE(readme.find(name), std::string::npos) << name << "\n" << readme;
+        }
+    }
+    // The job file is JSON of the job format's own keys alone, that names
+    // each Gerber and drill file of the package with its function.
+    const testing::CommandRun job = testing::runCommand(
+        dir,
+        "python3 -c 'import json, sys\n"
+        "standard = {\"Header\", \"GenerationSoftware\", \"Vendor\", \"Application\",\n"
+        "    \"Version\", \"CreationDate\", \"GeneralSpecs\", \"ProjectId\", \"Name\", \"GUID\",\n"
+        "    \"Revision\", \"Size\", \"X\", \"Y\", \"LayerNumber\", \"BoardThickness\", "
+        "\"Finish\",\n"
+        "    \"DesignRules\", \"Layers\", \"PadToPad\", \"PadToTrack\", \"TrackToTrack\",\n"
+        "    \"TrackToRegion\", \"RegionToRegion\", \"MinLineWidth\", \"FilesAttributes\",\n"
+        "    \"Path\", \"FileFunction\", \"FilePolarity\", \"MaterialStackup\", \"Type\",\n"
+        "    \"Color\", \"Thickness\", \"Material\", \"Notes\"}\n"
+        "def keys(v):\n"
+        "    if isinstance(v, dict):\n"
+        "        for k, x in v.items():\n"
+        "            yield k\n"
+        "            yield from keys(x)\n"
+        "    elif isinstance(v, list):\n"
+        "        for x in v:\n"
+        "            yield from keys(x)\n"
+        "j = json.load(sys.stdin)\n"
+        "print(sorted(set(keys(j)) - standard))\n"
+        "print(j[\"GeneralSpecs\"][\"LayerNumber\"], j[\"DesignRules\"])\n"
+        "for f in j[\"FilesAttributes\"]:\n"
+        "    print(f[\"Path\"], f[\"FileFunction\"], f[\"FilePolarity\"])' < '" +
+            out + "/nets.gbrjob'");
     EXPECT_EQ(job.status, 0) << job.output;
-    EXPECT_EQ(job.output, "2 [{'Layers': 'All', 'MinLineWidth': 0.254, 'MinHoleDiameter': 0.508}]\n"
+    EXPECT_EQ(job.output, "[]\n"
+                          "2 [{'Layers': 'Outer', 'MinLineWidth': 0.254}]\n"
                           "nets-F_Cu.gbr Copper,L1,Top Positive\n"
                           "nets-PTH.drl Plated,1,2,PTH Positive\n"
                           "nets-NPTH.drl NonPlated,1,2,NPTH Positive\n");
