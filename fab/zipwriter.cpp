@@ -2,11 +2,12 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
-#include <new>
 
 namespace vesk {
 
@@ -55,9 +56,11 @@ uLong ZCALLBACK readMemory(voidpf, voidpf stream, void *buffer, uLong size) {
 // short write, which minizip reports.
 uLong ZCALLBACK writeMemory(voidpf, voidpf stream, const void *buffer, uLong size) {
     MemoryFile &file = fileOf(stream);
+    if (file.at + size > MostBytes + 1) {
+        file.failed = true;
+        return 0;
+    }
     try {
-        if (file.at + size > MostBytes + 1)
-            throw std::bad_alloc();
         const auto at = static_cast<std::size_t>(file.at);
         if (at > file.bytes.size())
             file.bytes.resize(at, '\0');
@@ -167,8 +170,9 @@ Result<std::string> zipArchive(const std::vector<ZipEntry> &entries) {
     }
     const int closed = zipClose(zip.release(), nullptr);
     if (closed != ZIP_OK || file.failed)
-        return Error{ErrorKind::WriteFailed, file.failed ? "no memory left for the zip archive"
-                                                         : "minizip cannot end the archive"};
+        return Error{ErrorKind::WriteFailed, file.failed
+                                                 ? "the zip archive cannot be held in memory"
+                                                 : "minizip cannot end the archive"};
     if (file.bytes.size() > MostBytes)
         return Error{ErrorKind::WriteFailed, "too large for a zip archive of the plain form"};
     return std::move(file.bytes);
