@@ -106,6 +106,21 @@ Pan panFrames(vesk::MapView &view, QPointF step, int frames) {
     return pan;
 }
 
+// Milliseconds of the frame that shows the map zoomed by factor about its
+// middle, as the user sees it before pressing to drag.
+double zoomAndDraw(vesk::MapView &view, double factor) {
+    const auto start = Clock::now();
+    view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), factor);
+    view.repaint();
+    return since(start);
+}
+
+std::string pressText(const Pan &fitted, const Pan &near, const Pan &zoomed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", fitted.press, near.press, zoomed.press);
+    return text;
+}
+
 // Milliseconds of a PNG export: the click (which returns once the drawing
 // has started), the longest pause of the window's event loop while it draws,
 // and the whole export until the file is written.
@@ -156,11 +171,13 @@ int main(int argc, char **argv) {
     NoBoxes boxes;
     SaveTo saving;
     saving.path = QString::fromStdString((dir / "map.png").string());
-    std::printf("| holes | read+plan ms | window+first draw ms | open ms | drag start ms "
+    std::printf("| holes | read+plan ms | window+first draw ms | open ms | zoom frame ms (x2/x8) "
+                "| drag start ms (fitted/x2/x8) "
                 "| pan fitted ms (median/max) | pan x2 ms (median/max) "
                 "| pan x8 ms (median/max) | read floor ms | open / floor | opens within 1 s "
                 "| PNG ppi | PNG click ms | PNG longest pause ms | PNG whole ms |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
     std::vector<std::string> boardRows;
     for (const std::uint64_t holes : sizes) {
         const fs::path board = dir / ("board" + std::to_string(holes) + ".pcb");
@@ -189,9 +206,9 @@ int main(int argc, char **argv) {
 
         vesk::DrillMapView &view = *window.view();
         const Pan fitted = panFrames(view, {15, 9}, 60);
-        view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 2);
+        const double near2 = zoomAndDraw(view, 2);
         const Pan near = panFrames(view, {15, 9}, 60);
-        view.zoomAt(QPointF(view.width() / 2.0, view.height() / 2.0), 4);
+        const double near8 = zoomAndDraw(view, 4);
         const Pan zoomed = panFrames(view, {15, 9}, 60);
         // At most 300 pixels per inch, and within 8,000 pixels a side.
         const vesk::MapRect shown = view.scene()->layout.view;
@@ -200,12 +217,13 @@ int main(int argc, char **argv) {
         window.pngResolution()->setValue(perInch);
         const PngExport png = exportPng(window);
         fs::remove(dir / "map.png");
-        std::printf("| %llu | %.0f | %.0f | %.0f | %.0f | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f "
-                    "| %.1f | %.0f | %s | %d | %.0f | %.0f | %.0f |\n",
-                    static_cast<unsigned long long>(holes), readPlan, drawn, opened, fitted.press,
-                    fitted.median, fitted.slowest, near.median, near.slowest, zoomed.median,
-                    zoomed.slowest, floor, opened / std::max(floor, 0.001),
-                    opened < 1000 ? "yes" : "no", perInch, png.click, png.longestPause, png.whole);
+        std::printf("| %llu | %.0f | %.0f | %.0f | %.0f / %.0f | %s | %.1f / %.1f | %.1f / %.1f "
+                    "| %.1f / %.1f | %.1f | %.0f | %s | %d | %.0f | %.0f | %.0f |\n",
+                    static_cast<unsigned long long>(holes), readPlan, drawn, opened, near2, near8,
+                    pressText(fitted, near, zoomed).c_str(), fitted.median, fitted.slowest,
+                    near.median, near.slowest, zoomed.median, zoomed.slowest, floor,
+                    opened / std::max(floor, 0.001), opened < 1000 ? "yes" : "no", perInch,
+                    png.click, png.longestPause, png.whole);
         std::fflush(stdout);
 
         // The board window on the same board, the drill map's closed first.
@@ -229,28 +247,30 @@ int main(int argc, char **argv) {
             const double boardOpened = since(boardOpening);
             vesk::BoardView &boardView = *boardWindow.view();
             const Pan boardFitted = panFrames(boardView, {15, 9}, 60);
-            boardView.zoomAt(QPointF(boardView.width() / 2.0, boardView.height() / 2.0), 2);
+            const double boardNear2 = zoomAndDraw(boardView, 2);
             const Pan boardNear = panFrames(boardView, {15, 9}, 60);
-            boardView.zoomAt(QPointF(boardView.width() / 2.0, boardView.height() / 2.0), 4);
+            const double boardNear8 = zoomAndDraw(boardView, 4);
             const Pan boardZoomed = panFrames(boardView, {15, 9}, 60);
             char row[512];
-            std::snprintf(row, sizeof row,
-                          "| %llu | %.0f | %.0f | %.0f | %.2f | %s | %.0f | %.1f / %.1f "
-                          "| %.1f / %.1f | %.1f / %.1f |\n",
-                          static_cast<unsigned long long>(holes), boardRead, boardDrawn,
-                          boardOpened, boardOpened / std::max(opened, 0.001),
-                          boardOpened <= 2 * opened ? "yes" : "no", boardFitted.press,
-                          boardFitted.median, boardFitted.slowest, boardNear.median,
-                          boardNear.slowest, boardZoomed.median, boardZoomed.slowest);
+            std::snprintf(
+                row, sizeof row,
+                "| %llu | %.0f | %.0f | %.0f | %.2f | %s | %.0f / %.0f | %s | %.1f / %.1f "
+                "| %.1f / %.1f | %.1f / %.1f |\n",
+                static_cast<unsigned long long>(holes), boardRead, boardDrawn, boardOpened,
+                boardOpened / std::max(opened, 0.001), boardOpened <= 2 * opened ? "yes" : "no",
+                boardNear2, boardNear8, pressText(boardFitted, boardNear, boardZoomed).c_str(),
+                boardFitted.median, boardFitted.slowest, boardNear.median, boardNear.slowest,
+                boardZoomed.median, boardZoomed.slowest);
             boardRows.emplace_back(row);
         }
         fs::remove(board);
     }
     std::printf("\nThe board window on the same boards\n\n"
                 "| holes | model+scene ms | window+first draw ms | open ms | open / map's "
-                "| within twice | drag start ms | pan fitted ms (median/max) "
+                "| within twice | zoom frame ms (x2/x8) | drag start ms (fitted/x2/x8) | pan "
+                "fitted ms (median/max) "
                 "| pan x2 ms (median/max) | pan x8 ms (median/max) |\n"
-                "|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
+                "|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|---:|\n");
     for (const std::string &row : boardRows)
         std::printf("%s", row.c_str());
     fs::remove_all(dir);

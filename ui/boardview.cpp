@@ -174,6 +174,14 @@ void BoardView::paintMap(QPainter &painter, const MapFrame &frame) {
     BoardPainter::paint(painter, *m_scene, m_shown, frame);
 }
 
+DetachedMapPainter BoardView::detachedPainter() const {
+    // The scene is never changed once made; the choices are copied.
+    return [scene = m_scene, shown = m_shown](QPainter &painter, const MapFrame &frame,
+                                              const std::atomic<bool> &cancel) {
+        BoardPainter::paint(painter, *scene, shown, frame, &cancel);
+    };
+}
+
 void BoardView::paintOverlay(QPainter &painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);

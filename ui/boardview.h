@@ -63,6 +63,7 @@ signals:
 protected:
     MapRect mapBounds() const override { return m_scene->view; }
     void paintMap(QPainter &painter, const MapFrame &frame) override;
+    DetachedMapPainter detachedPainter() const override;
     void paintOverlay(QPainter &painter) override;
     QColor background() const override { return BoardBackground; }
     void hoverAt(QPointF pixel) override;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <system_error>
 
 namespace vesk {
 
@@ -23,12 +25,26 @@ constexpr std::size_t MostTiles = 256; // 64 MiB
 
 } // namespace
 
+// A picture drawn on a thread of its own; the view, while it lives, takes
+// what is drawn.
+struct MapView::PictureJob {
+    std::atomic<bool> cancel = false;
+    std::mutex mutex;
+    MapView *receiver = nullptr; // under mutex
+    std::uint64_t generation = 0;
+    MapFrame whole;
+};
+
 MapView::MapView(QWidget *parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::OpenHandCursor);
     setMinimumSize(200, 150);
+}
+
+MapView::~MapView() {
+    stopPictureJob();
 }
 
 MapFrame MapView::frame() const {
@@ -43,15 +59,21 @@ MapFrame MapView::wholeFrame(double pixelsPerMil) const {
             m_mirrored};
 }
 
-void MapView::mapChanged() {
+void MapView::dropPictures() {
+    ++m_generation;
+    stopPictureJob();
     m_picture = QImage();
     m_tiles.clear();
+    m_shot = QImage();
+}
+
+void MapView::mapChanged() {
+    dropPictures();
     update();
 }
 
 void MapView::contentReplaced(bool keepView) {
-    m_picture = QImage();
-    m_tiles.clear();
+    dropPictures();
     if (!(keepView && m_fitted && !m_followsFit)) {
         m_fitted = false;
         m_followsFit = true;
@@ -127,6 +149,24 @@ bool MapView::pictureUsable() const {
            m_picture.devicePixelRatio() == devicePixelRatioF();
 }
 
+bool MapView::shotUsable() const {
+    const MapFrame now = frame();
+    return !m_shot.isNull() && m_shot.devicePixelRatio() == devicePixelRatioF() &&
+           m_shotFrame.size == now.size && m_shotFrame.scale == now.scale &&
+           m_shotFrame.centre == now.centre && m_shotFrame.mirrored == now.mirrored;
+}
+
+bool MapView::shotHoldsMap() const {
+    if (m_shot.isNull() || m_shot.devicePixelRatio() != devicePixelRatioF() ||
+        m_shotFrame.scale != m_scale || m_shotFrame.mirrored != m_mirrored)
+        return false;
+    // Within a pixel: at fit the map's bounds touch the view's edges.
+    const QRectF area = m_shotFrame.boardArea(1);
+    const MapRect map = mapBounds();
+    return area.left() <= map.minX && area.right() >= map.maxX && area.top() <= map.minY &&
+           area.bottom() >= map.maxY;
+}
+
 bool MapView::tilesUsable() const {
     return m_tileFrame.scale == m_scale && m_tileFrame.mirrored == m_mirrored;
 }
@@ -164,7 +204,7 @@ void MapView::drawTiles(QPainter &painter, int margin) {
     }
 }
 
-void MapView::drawPicture() {
+void MapView::startPicture() {
     if (pictureUsable())
         return;
     m_picture = QImage();
@@ -173,12 +213,28 @@ void MapView::drawPicture() {
     const QSize size(int(whole.size.width()) + 1, int(whole.size.height()) + 1);
     m_tiled = double(size.width()) * size.height() * ratio * ratio > LargestPicture;
     if (m_tiled) {
+        stopPictureJob();
         // The tiles in view and a ring around them, so that the first
         // frames of the drag draw none.
         QImage scratch(QSize(1, 1), QImage::Format_RGB32);
         QPainter painter(&scratch);
         drawTiles(painter, 1);
         return;
+    }
+    if (shotHoldsMap()) {
+        // Fitted or zoomed out, what is in view is the whole map already.
+        m_picture = m_shot;
+        m_pictureFrame = m_shotFrame;
+        stopPictureJob();
+        return;
+    }
+    if (m_job && m_job->generation == m_generation && m_job->whole.scale == whole.scale &&
+        m_job->whole.mirrored == whole.mirrored)
+        return; // being drawn
+    if (detachedPainter()) {
+        drawPictureAway(whole, size, ratio);
+        if (m_job)
+            return;
     }
     m_picture = QImage(size * ratio, QImage::Format_RGB32);
     m_picture.setDevicePixelRatio(ratio);
@@ -188,19 +244,94 @@ void MapView::drawPicture() {
     m_pictureFrame = whole;
 }
 
+void MapView::drawPictureAway(const MapFrame &whole, QSize size, qreal ratio) {
+    stopPictureJob();
+    auto job = std::make_shared<PictureJob>();
+    job->receiver = this;
+    job->generation = m_generation;
+    job->whole = whole;
+    const QColor fill = background();
+    try {
+        m_jobThread = std::thread([job, paint = detachedPainter(), size, ratio, fill] {
+            QImage picture(size * ratio, QImage::Format_RGB32);
+            if (picture.isNull())
+                return;
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(fill);
+            {
+                QPainter painter(&picture);
+                paint(painter, job->whole, job->cancel);
+            }
+            const std::lock_guard lock(job->mutex);
+            if (job->cancel.load() || job->receiver == nullptr)
+                return;
+            MapView *view = job->receiver;
+            QMetaObject::invokeMethod(
+                view,
+                [view, job, picture = std::move(picture)]() mutable {
+                    view->pictureArrived(job->generation, std::move(picture), job->whole);
+                },
+                Qt::QueuedConnection);
+        });
+        m_job = std::move(job);
+    } catch (const std::system_error &) {
+        // No thread to be had: drawn here instead.
+    }
+}
+
+void MapView::stopPictureJob() {
+    if (m_job) {
+        m_job->cancel = true;
+        const std::lock_guard lock(m_job->mutex);
+        m_job->receiver = nullptr;
+    }
+    if (m_jobThread.joinable())
+        m_jobThread.join();
+    m_job.reset();
+}
+
+void MapView::pictureArrived(std::uint64_t generation, QImage picture, MapFrame whole) {
+    if (generation != m_generation || whole.scale != m_scale || whole.mirrored != m_mirrored ||
+        picture.devicePixelRatio() != devicePixelRatioF())
+        return;
+    stopPictureJob();
+    m_picture = std::move(picture);
+    m_pictureFrame = whole;
+    update();
+    emit pictureDrawn();
+}
+
 void MapView::paintEvent(QPaintEvent *) {
     if (!m_fitted)
         applyFit();
     QPainter painter(this);
+    // Where a picture's corner lies on the board, in view now.
+    const auto drawMoved = [&](const QImage &image, const MapFrame &from) {
+        painter.fillRect(rect(), background());
+        const QPointF corner = toPixel(from.toBoard(QPointF(0, 0)));
+        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), image);
+    };
     if (m_dragging && m_tiled) {
         drawTiles(painter, 0);
-    } else if (m_dragging && pictureUsable()) {
-        painter.fillRect(rect(), background());
-        // Where the picture's corner lies on the board, in view now.
-        const QPointF corner = toPixel(m_pictureFrame.toBoard(QPointF(0, 0)));
-        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), m_picture);
+    } else if (shotUsable()) {
+        painter.drawImage(QPointF(0, 0), m_shot);
+    } else if (pictureUsable()) {
+        drawMoved(m_picture, m_pictureFrame);
+    } else if (m_job && !m_shot.isNull() && m_shotFrame.scale == m_scale &&
+               m_shotFrame.mirrored == m_mirrored) {
+        // What was in view, moved, until the whole map has been drawn.
+        drawMoved(m_shot, m_shotFrame);
     } else {
-        paintMap(painter, frame());
+        const qreal ratio = devicePixelRatioF();
+        m_shot = QImage(size() * ratio, QImage::Format_RGB32);
+        m_shot.setDevicePixelRatio(ratio);
+        m_shot.fill(background());
+        m_shotFrame = frame();
+        {
+            QPainter drawing(&m_shot);
+            paintMap(drawing, m_shotFrame);
+        }
+        painter.drawImage(QPointF(0, 0), m_shot);
     }
     paintOverlay(painter);
 }
@@ -223,7 +354,7 @@ void MapView::mousePressEvent(QMouseEvent *event) {
         return QWidget::mousePressEvent(event);
     m_dragging = true;
     m_dragFrom = event->position();
-    drawPicture();
+    startPicture();
     setCursor(Qt::ClosedHandCursor);
 }
 

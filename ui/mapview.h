@@ -10,7 +10,12 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace vesk {
@@ -49,17 +54,26 @@ struct MapFrame {
     }
 };
 
+// Draws the whole of what a frame shows on any thread, from a snapshot of
+// the map; stops early once cancel is set.
+using DetachedMapPainter =
+    std::function<void(QPainter &painter, const MapFrame &frame, const std::atomic<bool> &cancel)>;
+
 // The one map view of the program, which the drill map and the board window
 // both are: the wheel zooms around the cursor, a drag pans, Home fits, + and
-// - zoom about the middle; the bottom of a board is seen mirrored. While a
-// drag pans it, the whole map is drawn once at the current scale and moved,
-// so a board of many objects pans smoothly. What is drawn, and what is under
-// the cursor, is the kind of map's own.
+// - zoom about the middle; the bottom of a board is seen mirrored. What is
+// in view is drawn once and kept, so that what follows the cursor is drawn
+// over it without drawing the map again. While a drag pans it, the whole map
+// at the current scale is moved: taken from what is in view when that holds
+// it all, else drawn off the window's thread while the drag moves what was
+// in view. What is drawn, and what is under the cursor, is the kind of map's
+// own.
 class MapView : public QWidget {
     Q_OBJECT
 
 public:
     explicit MapView(QWidget *parent = nullptr);
+    ~MapView() override;
 
     // Shows the whole view of the map.
     void fit();
@@ -86,6 +100,9 @@ protected:
     virtual MapRect mapBounds() const = 0;
     // Draws the whole of what frame shows, background included.
     virtual void paintMap(QPainter &painter, const MapFrame &frame) = 0;
+    // The same drawing for another thread, or none when the map draws only
+    // on the window's thread.
+    virtual DetachedMapPainter detachedPainter() const { return {}; }
     // Draws over the map what follows the cursor, such as the hovered object.
     virtual void paintOverlay(QPainter &painter) { (void)painter; }
     virtual QColor background() const { return Qt::white; }
@@ -108,11 +125,25 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+signals:
+    // The whole map at the current scale has been drawn off the window's
+    // thread; the drag moves it from now on.
+    void pictureDrawn();
+
 private:
+    struct PictureJob;
+
     void applyFit();
     double fitScale() const;
-    void drawPicture();
+    void startPicture();
+    void drawPictureAway(const MapFrame &whole, QSize size, qreal ratio);
+    void stopPictureJob();
+    void pictureArrived(std::uint64_t generation, QImage picture, MapFrame whole);
+    void dropPictures();
     bool pictureUsable() const;
+    bool shotUsable() const;
+    // The shot holds the whole map at its scale.
+    bool shotHoldsMap() const;
     // Past the picture's size, the map in tiles of the current scale, drawn
     // as they come into view and kept while the drag goes on.
     bool tilesUsable() const;
@@ -123,6 +154,14 @@ private:
     // shows, its scale or its side changes.
     QImage m_picture;
     MapFrame m_pictureFrame;
+    // What was last drawn in view, to draw again as it is.
+    QImage m_shot;
+    MapFrame m_shotFrame;
+    // Counts the changes of what the map shows, so that a picture drawn
+    // away from an older map is not shown.
+    std::uint64_t m_generation = 0;
+    std::shared_ptr<PictureJob> m_job;
+    std::thread m_jobThread;
     std::map<std::pair<int, int>, QImage> m_tiles;
     MapFrame m_tileFrame; // the whole map's frame the tiles divide
     bool m_tiled = false; // the drag pans by tiles
