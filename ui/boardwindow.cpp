@@ -4,6 +4,7 @@
 #include "fab/drillmapsvg.h"
 #include "platform/filesavedialog.h"
 #include "platform/messageboxes.h"
+#include "ui/boardnets.h"
 #include "ui/boardsvg.h"
 #include "ui/boardview.h"
 #include "ui/plaintext.h"
@@ -29,7 +30,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace vesk {
 
@@ -80,6 +85,17 @@ std::vector<LegendRow> legendRows(const BoardScene &scene, const BoardShown &sho
 }
 
 } // namespace
+
+// A check on a thread of its own, which cannot be stopped: the window, while
+// it lives and shows the board checked, takes what it finds.
+struct BoardWindow::CheckJob {
+    std::mutex mutex;
+    BoardWindow *receiver = nullptr; // under mutex
+    void drop() {
+        const std::lock_guard lock(mutex);
+        receiver = nullptr;
+    }
+};
 
 struct BoardWindow::PngJob {
     std::atomic<bool> cancel{false};
@@ -163,6 +179,8 @@ BoardWindow::BoardWindow(std::shared_ptr<const BoardScene> scene, QString boardP
 }
 
 BoardWindow::~BoardWindow() {
+    if (m_checkJob)
+        m_checkJob->drop();
     if (m_pngThread != nullptr) {
         m_pngJob->cancel = true;
         m_pngThread->wait();
@@ -183,6 +201,10 @@ void BoardWindow::setScene(std::shared_ptr<const BoardScene> scene) {
     m_scene = std::move(scene);
     setWindowTitle(literalTitle("Board - " + boardName()));
     m_view->setScene(m_scene, true);
+    if (m_checkJob)
+        m_checkJob->drop();
+    m_checkJob.reset();
+    m_nets.reset();
     m_layers->clear();
     fillLayers();
     m_info->setText(hint());
@@ -231,6 +253,60 @@ void BoardWindow::setChecks(std::vector<BoardCheck> checks) {
     }
 }
 
+void BoardWindow::setNets(std::shared_ptr<const BoardNets> nets) {
+    m_nets = std::move(nets);
+    showHovered();
+}
+
+void BoardWindow::check(std::function<BoardFindings(const BoardScene &scene)> checker) {
+    if (m_checkJob)
+        m_checkJob->drop();
+    m_checkList.clear();
+    m_checks->clear();
+    new QTreeWidgetItem(m_checks, {tr("Checking the nets and the outline...")});
+    auto job = std::make_shared<CheckJob>();
+    job->receiver = this;
+    m_checkJob = job;
+    const auto run = [job, checker, scene = m_scene] {
+        BoardFindings findings;
+        try {
+            findings = checker(*scene);
+        } catch (const std::exception &failure) {
+            // Most likely memory, on a board of millions of objects.
+            findings = {};
+            findings.checks.push_back(
+                {tr("Not checked"),
+                 tr("the nets and the outline could not be checked: %1").arg(failure.what()),
+                 std::nullopt});
+        }
+        const std::lock_guard lock(job->mutex);
+        if (job->receiver == nullptr)
+            return;
+        BoardWindow *window = job->receiver;
+        QMetaObject::invokeMethod(
+            window,
+            [window, job, findings = std::move(findings)]() mutable {
+                window->checkEnded(job, std::move(findings));
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        // Left to end on its own: a closed window only drops what it finds.
+        std::thread(run).detach();
+    } catch (const std::system_error &) {
+        run(); // no thread to be had: checked here, shown when the events come
+    }
+}
+
+void BoardWindow::checkEnded(const std::shared_ptr<CheckJob> &job, BoardFindings findings) {
+    if (job != m_checkJob)
+        return;
+    m_checkJob.reset();
+    setChecks(std::move(findings.checks));
+    setNets(std::move(findings.nets));
+    emit checked();
+}
+
 void BoardWindow::checkClicked(QTreeWidgetItem *item) {
     const QVariant index = item->data(0, CheckRole);
     if (!index.isValid())
@@ -245,6 +321,8 @@ void BoardWindow::checkClicked(QTreeWidgetItem *item) {
 QString BoardWindow::describe(const BoardHit &hit) const {
     if (!m_scene->model)
         return {};
+    const std::string *net = m_nets ? m_nets->netOf(hit.source) : nullptr;
+    const QString netText = net ? tr("   net %1").arg(printable(*net)) : QString();
     const BoardModel &model = *m_scene->model;
     const std::size_t i = hit.source.index;
     const QString where = boardLayerName(hit.layer);
@@ -267,22 +345,7 @@ QString BoardWindow::describe(const BoardHit &hit) const {
                         .arg(mils(hole), nonPlatedPad(pad.xSize().mil(), pad.ySize().mil(), hole)
                                              ? tr("non-plated")
                                              : tr("plated"));
-        // The net, where the board's NETDEF blocks name the pin.
-        const std::string pin =
-            designator.isEmpty()
-                ? std::string(pad.name().text)
-                : std::string(model.components()[std::size_t(component)].designator().text) + "-" +
-                      std::string(pad.name().text);
-        for (const NetView net : model.nets()) {
-            bool found = false;
-            for (std::size_t m = 0; m < net.memberCount() && !found; ++m)
-                found = net.member(m).text.text == pin;
-            if (found) {
-                text += tr("   net %1").arg(printable(std::string(net.name().text)));
-                break;
-            }
-        }
-        return text;
+        return text + netText;
     }
     case SourceKind::Via: {
         const ViaView via = model.vias()[i];
@@ -290,17 +353,20 @@ QString BoardWindow::describe(const BoardHit &hit) const {
         if (via.hasSize())
             text += tr("   %1 mil, hole %2 mil, plated")
                         .arg(mils(via.diameter().mil()), mils(via.hole().mil()));
-        return text;
+        return text + netText;
     }
     case SourceKind::Track: {
         const TrackView track = model.tracks()[i];
         return tr("track %1 mil wide on %2 (%3)")
-            .arg(mils(track.width().mil()), where, layerText(track.layer()));
+                   .arg(mils(track.width().mil()), where, layerText(track.layer())) +
+               netText;
     }
     case SourceKind::Arc: {
         const ArcView arc = model.arcs()[i];
         return tr("arc of radius %1 mil, %2 mil wide on %3 (%4)")
-            .arg(mils(arc.radius().mil()), mils(arc.width().mil()), where, layerText(arc.layer()));
+                   .arg(mils(arc.radius().mil()), mils(arc.width().mil()), where,
+                        layerText(arc.layer())) +
+               netText;
     }
     case SourceKind::String: {
         const StringView string = model.strings()[i];

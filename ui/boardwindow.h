@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ class BoardView;
 class FileSaveDialog;
 class MessageBoxes;
 struct BoardHit;
+struct BoardNets;
 
 // One thing the checks of a board found, listed beside the map: an open or a
 // short of the netlist check, a warning about the outline, or a record the
@@ -34,6 +36,13 @@ struct BoardCheck {
     QString kind; // the heading it is listed under
     QString text;
     std::optional<QPointF> at; // mil
+};
+
+// What the checks of a board found, and the nets of its copper (none when
+// they could not be made).
+struct BoardFindings {
+    std::vector<BoardCheck> checks;
+    std::shared_ptr<const BoardNets> nets;
 };
 
 // The board window, "Board - NAME": the board drawn layer by layer from its
@@ -52,6 +61,13 @@ public:
     void setScene(std::shared_ptr<const BoardScene> scene);
     // What the checks found, listed beside the map.
     void setChecks(std::vector<BoardCheck> checks);
+    // The nets hovering names; none until they are given.
+    void setNets(std::shared_ptr<const BoardNets> nets);
+    const std::shared_ptr<const BoardNets> &nets() const { return m_nets; }
+    // Runs checker on the board shown off the window's thread, then lists
+    // what it found and names the nets; "Checking" until then. A board
+    // shown anew before it ends drops what it finds.
+    void check(std::function<BoardFindings(const BoardScene &scene)> checker);
 
     const QString &boardPath() const { return m_boardPath; }
     BoardView *view() const { return m_view; }
@@ -77,6 +93,8 @@ public:
 
 signals:
     void pngExportEnded();
+    // What check() found is shown.
+    void checked();
 
 private:
     void fillLayers();
@@ -90,12 +108,16 @@ private:
     QString boardName() const;
 
     struct PngJob;
+    struct CheckJob;
+    void checkEnded(const std::shared_ptr<CheckJob> &job, BoardFindings findings);
 
     std::shared_ptr<const BoardScene> m_scene;
     QString m_boardPath;
     MessageBoxes &m_messageBoxes;
     FileSaveDialog &m_saveDialog;
     std::vector<BoardCheck> m_checkList;
+    std::shared_ptr<const BoardNets> m_nets;
+    std::shared_ptr<CheckJob> m_checkJob;
 
     BoardView *m_view = nullptr;
     QTreeWidget *m_layers = nullptr;

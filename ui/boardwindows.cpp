@@ -7,6 +7,7 @@
 #include "fab/outlinecheck.h"
 #include "fab/outlineloops.h"
 #include "platform/messageboxes.h"
+#include "ui/boardnets.h"
 #include "ui/plaintext.h"
 
 #include <QEvent>
@@ -21,13 +22,16 @@ Result<std::shared_ptr<const BoardScene>> LoadBoardScene(const std::string &boar
     return BoardScene::make(std::make_shared<const BoardModel>(std::move(model).value()), options);
 }
 
-std::vector<BoardCheck> ModelChecks(const BoardScene &scene) {
-    std::vector<BoardCheck> checks;
+BoardFindings ModelChecks(const BoardScene &scene) {
+    BoardFindings findings;
     if (!scene.model)
-        return checks;
+        return findings;
+    std::vector<BoardCheck> &checks = findings.checks;
     const BoardModel &model = *scene.model;
     // The netlist's check against the copper, as the fab package makes it.
-    const Netlist nets = buildNetlist(model, connectCopper(model));
+    const CopperConnection copper = connectCopper(model);
+    const Netlist nets = buildNetlist(model, copper);
+    findings.nets = std::make_shared<const BoardNets>(boardNets(model, copper, nets));
     for (const NetOpen &open : nets.opens) {
         QString pins;
         for (const std::string &pin : open.pins)
@@ -53,7 +57,7 @@ std::vector<BoardCheck> ModelChecks(const BoardScene &scene) {
     for (const BoardFinding &finding : model.findings())
         checks.push_back({QObject::tr("Records not taken whole"),
                           printable(finding.message(model.boardPath())), std::nullopt});
-    return checks;
+    return findings;
 }
 
 BoardWindows::BoardWindows(BoardSceneLoader load, BoardChecker check, MessageBoxes &messageBoxes,
@@ -80,7 +84,7 @@ bool BoardWindows::reload(const QString &boardPath, Open &open) {
     }
     open.window->setScene(loaded.value());
     if (m_check)
-        open.window->setChecks(m_check(*loaded.value()));
+        open.window->check(m_check);
     return true;
 }
 
@@ -107,7 +111,7 @@ BoardWindow *BoardWindows::show(const QString &boardPath) {
     board->setAttribute(Qt::WA_DeleteOnClose);
     board->installEventFilter(this);
     if (m_check)
-        board->setChecks(m_check(*loaded.value()));
+        board->check(m_check);
     m_windows[boardPath] = Open{board, stamp};
     board->show();
     board->raise();

@@ -27,12 +27,13 @@ using BoardSceneLoader = std::function<Result<std::shared_ptr<const BoardScene>>
 Result<std::shared_ptr<const BoardScene>> LoadBoardScene(const std::string &boardPath,
                                                          const BoardSceneOptions &options);
 
-// The checks listed beside the map. Today: what the model could not take
-// (by line, with no place). The netlist check's opens and shorts and the
-// outline's warnings come here once the engine gives them, each with its
-// place.
-using BoardChecker = std::function<std::vector<BoardCheck>(const BoardScene &scene)>;
-std::vector<BoardCheck> ModelChecks(const BoardScene &scene);
+// The checks listed beside the map, and the nets hovering names: made off
+// the window's thread, so they may take long. ModelChecks gives the
+// netlist's opens and shorts, each with its place, the outline's warnings
+// and what the model could not take (by line); and the nets, from one
+// connecting of the copper.
+using BoardChecker = std::function<BoardFindings(const BoardScene &scene)>;
+BoardFindings ModelChecks(const BoardScene &scene);
 
 // The open board windows, one per board: showing a board again raises its
 // window, drawn afresh when the board's file changed since it was read.

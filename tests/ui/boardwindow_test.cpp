@@ -56,6 +56,9 @@ protected:
         window->show();
         QApplication::processEvents();
         view = window->view();
+        QSignalSpy checked(window.get(), &BoardWindow::checked);
+        window->check(ModelChecks);
+        ASSERT_TRUE(checked.wait(20000));
     }
     void write(const QByteArray &bytes) const {
         QFile file(path);
@@ -113,6 +116,125 @@ TEST_F(BoardWindowTest, HoverNamesWhatIsUnderTheCursor) {
     EXPECT_FALSE(hit(2300, 1500).has_value());
     QTest::mouseMove(view, at(1500, 500));
     EXPECT_TRUE(window->info()->text().startsWith("track 10 mil"));
+}
+
+// Two resistors: a top track joins R1-1 to R2-1; an arc from R2-2 to a via,
+// and a bottom track on from the via; R1-2 and a last track touch nothing.
+std::string netsBoard(const std::string &more) {
+    const auto resistor = [](const char *name, int y) {
+        const std::string at = std::to_string(y);
+        return std::string("COMP\r\n") + name + "\r\nRC0805\r\n10k\r\n300 " + at +
+               " 60 0 8 7\r\n300 " + at + " 60 0 8 7\r\n1000 " + at + " 1 2 2\r\nCP\r\n1000 " + at +
+               " 60 60 2 0 1 1\r\n1\r\nCP\r\n1200 " + at + " 60 60 2 0 1 1\r\n2\r\nENDCOMP\r\n";
+    };
+    return "PCB FILE 4\r\n" + resistor("R1", 1000) + resistor("R2", 1500) +
+           "FT\r\n1000 1000 1000 1500 10 1 1\r\n"
+           "FA\r\n1400 1500 200 3 10 1\r\n"
+           "FV\r\n1600 1500 40 20\r\n"
+           "FT\r\n1600 1500 1600 2000 10 6 1\r\n"
+           "FT\r\n2000 2000 2400 2000 10 1 1\r\n" +
+           more + "ENDPCB\r\n";
+}
+
+std::string netdef(const char *name, const char *members) {
+    return std::string("NETDEF\r\n") + name + "\r\n1\r\n(\r\n" + members + ")\r\n{\r\n}\r\n";
+}
+
+// Each copper object names its net, found once for the board shown: the
+// copper's own nets where the board has no NETDEF blocks, else the blocks'
+// (a pad its own block's even where copper joins it to another net).
+TEST_F(BoardWindowTest, HoverNamesTheNetOfTheCopperUnderTheCursor) {
+    struct Point {
+        double x, y;
+        SourceKind kind;
+        const char *net; // nullptr: named without a net
+    };
+    struct Board {
+        const char *what;
+        std::string text;
+        std::vector<Point> points;
+    };
+    const std::vector<Board> boards = {
+        {"no NETDEF blocks",
+         netsBoard(""),
+         {{1000, 1250, SourceKind::Track, "R1-1"},
+          {1000, 1500, SourceKind::Pad, "R1-1"},
+          {1000, 1000, SourceKind::Pad, "R1-1"},
+          {1200, 1000, SourceKind::Pad, "N/C"},
+          {1400, 1700, SourceKind::Arc, "R2-2"},
+          {1600, 1500, SourceKind::Via, "R2-2"},
+          {1600, 1800, SourceKind::Track, "R2-2"},
+          {2200, 2000, SourceKind::Track, "N/C"}}},
+        // A short from R2-1 to R2-2: the copper takes the first block's net.
+        {"NETDEF blocks, SIG shorted to GND",
+         netsBoard("FT\r\n1000 1500 1200 1500 10 1 1\r\n" + netdef("SIG", "R1-1\r\nR2-1\r\n") +
+                   netdef("GND", "R2-2\r\n")),
+         {{1000, 1250, SourceKind::Track, "SIG"},
+          {1200, 1500, SourceKind::Pad, "GND"},
+          {1400, 1700, SourceKind::Arc, "SIG"},
+          {1600, 1500, SourceKind::Via, "SIG"},
+          {1600, 1800, SourceKind::Track, "SIG"},
+          {1200, 1000, SourceKind::Pad, "N/C"},
+          {2200, 2000, SourceKind::Track, "N/C"}}},
+        {"the blocks the other way round",
+         netsBoard("FT\r\n1000 1500 1200 1500 10 1 1\r\n" + netdef("GND", "R2-2\r\n") +
+                   netdef("SIG", "R1-1\r\nR2-1\r\n")),
+         {{1000, 1250, SourceKind::Track, "GND"}, {1000, 1500, SourceKind::Pad, "SIG"}}},
+    };
+    window.reset(); // the fixture's, which would lie over the one shown here
+    QWidget owner;
+    BoardWindows windows(LoadBoardScene, ModelChecks, boxes, saveDialog, "Create NC Drill File",
+                         &owner);
+    for (const Board &board : boards) {
+        SCOPED_TRACE(board.what);
+        QTest::qWait(20); // a new modification time
+        write(QByteArray::fromStdString(board.text));
+        BoardWindow *shown = windows.show(path);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        if (!shown->nets()) {
+            QSignalSpy checked(shown, &BoardWindow::checked);
+            ASSERT_TRUE(checked.wait(20000));
+        }
+        ASSERT_NE(shown->nets(), nullptr);
+        BoardView *boardView = shown->view();
+        for (const Point &point : board.points) {
+            SCOPED_TRACE(::testing::Message() << point.x << ", " << point.y);
+            const QPoint pixel = boardView->toPixel({point.x, point.y}).toPoint();
+            const std::optional<BoardHit> found = boardView->hitAt(pixel);
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->source.kind, point.kind);
+            const QString described = shown->describe(*found);
+            EXPECT_TRUE(described.endsWith(QString("   net ") + point.net))
+                << described.toStdString();
+            EXPECT_EQ(described.count("net "), 1) << described.toStdString();
+        }
+        // As the user sees it: the line under the map.
+        QTest::mouseMove(boardView, boardView->toPixel({1000, 1250}).toPoint());
+        EXPECT_TRUE(shown->info()->text().startsWith("track 10 mil wide on Top copper"));
+        EXPECT_TRUE(shown->info()->text().endsWith(QString("   net ") + board.points.front().net))
+            << shown->info()->text().toStdString();
+        QTest::mouseMove(boardView, QPoint(1, 1));
+    }
+}
+
+// A board shown anew drops the nets of the one before, and names the new
+// board's once they are found.
+TEST_F(BoardWindowTest, NetsOfABoardShownAnewAreFoundAgain) {
+    ASSERT_NE(window->nets(), nullptr);
+    auto loaded = LoadBoardScene(path.toStdString(), {});
+    ASSERT_TRUE(loaded.ok());
+    write(QByteArray::fromStdString(netsBoard("")));
+    auto other = LoadBoardScene(path.toStdString(), {});
+    ASSERT_TRUE(other.ok());
+    window->setScene(other.value());
+    EXPECT_EQ(window->nets(), nullptr);
+    QSignalSpy checked(window.get(), &BoardWindow::checked);
+    window->check(ModelChecks);
+    ASSERT_TRUE(checked.wait(20000));
+    const std::optional<BoardHit> found = hit(1000, 1250);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(window->describe(*found).endsWith("   net R1-1"));
 }
 
 TEST_F(BoardWindowTest, TheBottomIsSeenMirroredItsLayersNearest) {
@@ -231,7 +353,7 @@ TEST_F(BoardWindowTest, OneWindowABoardDrawnAfreshWhenTheFileChanges) {
 // The netlist's check and the outline's come beside the map: the two pads
 // of VCC are not joined by any copper, and the outline is one loop.
 TEST_F(BoardWindowTest, ListsTheOpensAndTheOutlineWithTheirPlaces) {
-    const std::vector<BoardCheck> checks = ModelChecks(*scene);
+    const std::vector<BoardCheck> checks = ModelChecks(*scene).checks;
     const auto open = std::find_if(checks.begin(), checks.end(),
                                    [](const BoardCheck &check) { return check.kind == "Opens"; });
     ASSERT_NE(open, checks.end());
