@@ -32,7 +32,8 @@ struct MapView::PictureJob {
     std::mutex mutex;
     MapView *receiver = nullptr; // under mutex
     std::uint64_t generation = 0;
-    MapFrame whole;
+    MapFrame frame;     // what it draws
+    bool whole = false; // the whole map, else a part around the view
 };
 
 MapView::MapView(QWidget *parent) : QWidget(parent) {
@@ -204,16 +205,58 @@ void MapView::drawTiles(QPainter &painter, int margin) {
     }
 }
 
+bool MapView::pictureCovers() const {
+    if (m_pictureWhole)
+        return true;
+    const QRectF held = m_pictureFrame.boardArea(0.5);
+    const QRectF seen = frame().boardArea();
+    return held.contains(seen);
+}
+
+MapFrame MapView::regionFrame() const {
+    // Half a view more each side, within the largest picture.
+    const qreal ratio = devicePixelRatioF();
+    QSizeF size = QSizeF(this->size()) * 2;
+    const double pixels = size.width() * size.height() * ratio * ratio;
+    if (pixels > LargestPicture)
+        size *= std::sqrt(LargestPicture / pixels);
+    return {QSizeF(std::ceil(size.width()), std::ceil(size.height())), m_scale, m_centre,
+            m_mirrored};
+}
+
 void MapView::startPicture() {
-    if (pictureUsable())
+    if (pictureUsable() && pictureCovers())
         return;
-    m_picture = QImage();
     const MapFrame whole = wholeFrame(m_scale);
     const qreal ratio = devicePixelRatioF();
-    const QSize size(int(whole.size.width()) + 1, int(whole.size.height()) + 1);
-    m_tiled = double(size.width()) * size.height() * ratio * ratio > LargestPicture;
-    if (m_tiled) {
+    const QSizeF size(int(whole.size.width()) + 1, int(whole.size.height()) + 1);
+    const bool large = size.width() * size.height() * ratio * ratio > LargestPicture;
+    m_tiled = false;
+    if (!large && shotHoldsMap()) {
+        // Fitted or zoomed out, what is in view is the whole map already.
         stopPictureJob();
+        m_picture = m_shot;
+        m_pictureFrame = m_shotFrame;
+        m_pictureWhole = true;
+        return;
+    }
+    if (detachedPainter()) {
+        // What is in view moves at once; the rest comes when it is drawn.
+        if (!m_shot.isNull() && m_shot.devicePixelRatio() == ratio &&
+            m_shotFrame.scale == m_scale && m_shotFrame.mirrored == m_mirrored) {
+            m_picture = m_shot;
+            m_pictureFrame = m_shotFrame;
+            m_pictureWhole = false;
+        }
+        if (!jobRunning())
+            drawPictureAway(
+                large ? regionFrame() : MapFrame{size, m_scale, whole.centre, m_mirrored}, !large);
+        if (m_job)
+            return;
+    }
+    m_picture = QImage();
+    m_tiled = large;
+    if (m_tiled) {
         // The tiles in view and a ring around them, so that the first
         // frames of the drag draw none.
         QImage scratch(QSize(1, 1), QImage::Format_RGB32);
@@ -221,46 +264,39 @@ void MapView::startPicture() {
         drawTiles(painter, 1);
         return;
     }
-    if (shotHoldsMap()) {
-        // Fitted or zoomed out, what is in view is the whole map already.
-        m_picture = m_shot;
-        m_pictureFrame = m_shotFrame;
-        stopPictureJob();
-        return;
-    }
-    if (m_job && m_job->generation == m_generation && m_job->whole.scale == whole.scale &&
-        m_job->whole.mirrored == whole.mirrored)
-        return; // being drawn
-    if (detachedPainter()) {
-        drawPictureAway(whole, size, ratio);
-        if (m_job)
-            return;
-    }
-    m_picture = QImage(size * ratio, QImage::Format_RGB32);
+    m_picture = QImage((size * ratio).toSize(), QImage::Format_RGB32);
     m_picture.setDevicePixelRatio(ratio);
     m_picture.fill(background());
     QPainter painter(&m_picture);
-    paintMap(painter, whole);
-    m_pictureFrame = whole;
+    m_pictureFrame = {size, m_scale, whole.centre, m_mirrored};
+    paintMap(painter, m_pictureFrame);
+    m_pictureWhole = true;
 }
 
-void MapView::drawPictureAway(const MapFrame &whole, QSize size, qreal ratio) {
+bool MapView::jobRunning() const {
+    return m_job && m_job->generation == m_generation && m_job->frame.scale == m_scale &&
+           m_job->frame.mirrored == m_mirrored;
+}
+
+void MapView::drawPictureAway(const MapFrame &frame, bool whole) {
     stopPictureJob();
     auto job = std::make_shared<PictureJob>();
     job->receiver = this;
     job->generation = m_generation;
+    job->frame = frame;
     job->whole = whole;
     const QColor fill = background();
+    const qreal ratio = devicePixelRatioF();
     try {
-        m_jobThread = std::thread([job, paint = detachedPainter(), size, ratio, fill] {
-            QImage picture(size * ratio, QImage::Format_RGB32);
+        m_jobThread = std::thread([job, paint = detachedPainter(), ratio, fill] {
+            QImage picture((job->frame.size * ratio).toSize(), QImage::Format_RGB32);
             if (picture.isNull())
                 return;
             picture.setDevicePixelRatio(ratio);
             picture.fill(fill);
             {
                 QPainter painter(&picture);
-                paint(painter, job->whole, job->cancel);
+                paint(painter, job->frame, job->cancel);
             }
             const std::lock_guard lock(job->mutex);
             if (job->cancel.load() || job->receiver == nullptr)
@@ -269,7 +305,7 @@ void MapView::drawPictureAway(const MapFrame &whole, QSize size, qreal ratio) {
             QMetaObject::invokeMethod(
                 view,
                 [view, job, picture = std::move(picture)]() mutable {
-                    view->pictureArrived(job->generation, std::move(picture), job->whole);
+                    view->pictureArrived(job, std::move(picture));
                 },
                 Qt::QueuedConnection);
         });
@@ -290,13 +326,16 @@ void MapView::stopPictureJob() {
     m_job.reset();
 }
 
-void MapView::pictureArrived(std::uint64_t generation, QImage picture, MapFrame whole) {
-    if (generation != m_generation || whole.scale != m_scale || whole.mirrored != m_mirrored ||
-        picture.devicePixelRatio() != devicePixelRatioF())
+void MapView::pictureArrived(const std::shared_ptr<PictureJob> &job, QImage picture) {
+    if (job != m_job)
         return;
     stopPictureJob();
+    if (job->generation != m_generation || job->frame.scale != m_scale ||
+        job->frame.mirrored != m_mirrored || picture.devicePixelRatio() != devicePixelRatioF())
+        return;
     m_picture = std::move(picture);
-    m_pictureFrame = whole;
+    m_pictureFrame = job->frame;
+    m_pictureWhole = job->whole;
     update();
     emit pictureDrawn();
 }
@@ -305,22 +344,19 @@ void MapView::paintEvent(QPaintEvent *) {
     if (!m_fitted)
         applyFit();
     QPainter painter(this);
-    // Where a picture's corner lies on the board, in view now.
-    const auto drawMoved = [&](const QImage &image, const MapFrame &from) {
-        painter.fillRect(rect(), background());
-        const QPointF corner = toPixel(from.toBoard(QPointF(0, 0)));
-        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), image);
-    };
+    const bool away = static_cast<bool>(detachedPainter());
     if (m_dragging && m_tiled) {
         drawTiles(painter, 0);
     } else if (shotUsable()) {
         painter.drawImage(QPointF(0, 0), m_shot);
-    } else if (pictureUsable()) {
-        drawMoved(m_picture, m_pictureFrame);
-    } else if (m_job && !m_shot.isNull() && m_shotFrame.scale == m_scale &&
-               m_shotFrame.mirrored == m_mirrored) {
-        // What was in view, moved, until the whole map has been drawn.
-        drawMoved(m_shot, m_shotFrame);
+    } else if (pictureUsable() && (m_dragging || away || pictureCovers())) {
+        painter.fillRect(rect(), background());
+        // Where the picture's corner lies on the board, in view now.
+        const QPointF corner = toPixel(m_pictureFrame.toBoard(QPointF(0, 0)));
+        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), m_picture);
+        // Past its edge, the part around the view is drawn away.
+        if (away && !pictureCovers() && !jobRunning())
+            drawPictureAway(regionFrame(), false);
     } else {
         const qreal ratio = devicePixelRatioF();
         m_shot = QImage(size() * ratio, QImage::Format_RGB32);

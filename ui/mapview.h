@@ -136,9 +136,15 @@ private:
     void applyFit();
     double fitScale() const;
     void startPicture();
-    void drawPictureAway(const MapFrame &whole, QSize size, qreal ratio);
+    // Draws frame's part of the map on a thread of its own.
+    void drawPictureAway(const MapFrame &frame, bool whole);
+    bool jobRunning() const; // for the map and scale shown
     void stopPictureJob();
-    void pictureArrived(std::uint64_t generation, QImage picture, MapFrame whole);
+    void pictureArrived(const std::shared_ptr<PictureJob> &job, QImage picture);
+    // The picture holds all that is in view.
+    bool pictureCovers() const;
+    // The part of the map a picture around the view holds.
+    MapFrame regionFrame() const;
     void dropPictures();
     bool pictureUsable() const;
     bool shotUsable() const;
@@ -154,6 +160,7 @@ private:
     // shows, its scale or its side changes.
     QImage m_picture;
     MapFrame m_pictureFrame;
+    bool m_pictureWhole = false; // else the part around where the view was
     // What was last drawn in view, to draw again as it is.
     QImage m_shot;
     MapFrame m_shotFrame;

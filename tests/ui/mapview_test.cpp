@@ -16,36 +16,40 @@ namespace {
 
 const QColor Square(0x20, 0xA0, 0x40);
 
-// A map of one square from (400, 400) to (600, 600) mil, which counts how
-// often it is drawn on the window's thread and away from it.
+// A map of one square from (400, 400) to (600, 600) mil, or filling the
+// whole map, which counts how often it is drawn on the window's thread and
+// away from it.
 class SquareMap : public MapView {
 public:
     int drawn = 0;
     std::atomic<int> drawnAway = 0;
     bool away = true;
+    bool filled = false;
     void change() { mapChanged(); }
 
 protected:
     MapRect mapBounds() const override { return {0, 0, 1000, 1000}; }
     void paintMap(QPainter &painter, const MapFrame &frame) override {
         ++drawn;
-        paintSquare(painter, frame);
+        paintSquare(painter, frame, filled);
     }
     DetachedMapPainter detachedPainter() const override {
         if (!away)
             return {};
         auto *count = const_cast<std::atomic<int> *>(&drawnAway);
-        return [count](QPainter &painter, const MapFrame &frame, const std::atomic<bool> &) {
+        return [count, all = filled](QPainter &painter, const MapFrame &frame,
+                                     const std::atomic<bool> &) {
             ++*count;
-            paintSquare(painter, frame);
+            paintSquare(painter, frame, all);
         };
     }
     QColor background() const override { return Qt::black; }
 
 private:
-    static void paintSquare(QPainter &painter, const MapFrame &frame) {
+    static void paintSquare(QPainter &painter, const MapFrame &frame, bool all) {
         painter.fillRect(QRectF(QPointF(0, 0), frame.size), Qt::black);
-        painter.fillRect(QRectF(frame.toPixel({400, 600}), frame.toPixel({600, 400})).normalized(),
+        const double from = all ? 0 : 400, to = all ? 1000 : 600;
+        painter.fillRect(QRectF(frame.toPixel({from, to}), frame.toPixel({to, from})).normalized(),
                          Square);
     }
 };
@@ -122,6 +126,34 @@ TEST_F(MapViewTest, ZoomedInTheWholeMapIsDrawnAwayWhileTheDragGoesOn) {
     mouse(QEvent::MouseButtonRelease, view.toPixel({500, 500}), Qt::NoButton);
     EXPECT_EQ(view.drawn, before); // the second drag moves the picture drawn away
     EXPECT_EQ(view.drawnAway.load(), 1);
+}
+
+// Zoomed in so far that the whole map would be too large a picture, the part
+// around the view is drawn away, and again when the drag passes its edge.
+TEST_F(MapViewTest, ZoomedInFarThePartAroundTheViewIsDrawnAway) {
+    view.filled = true;
+    view.change();
+    for (int i = 0; i < 10; ++i)
+        view.zoomIn();
+    view.centreOn({500, 500});
+    view.repaint();
+    const int before = view.drawn;
+    QSignalSpy drawnAway(&view, &MapView::pictureDrawn);
+    dragBy({120, 0});
+    const QPointF uncovered = view.toBoard({60, 200}); // left of what was in view
+    EXPECT_FALSE(squareAt(uncovered));
+    ASSERT_TRUE(drawnAway.wait(20000));
+    view.repaint();
+    EXPECT_TRUE(squareAt(uncovered));
+    dragBy({-400, 0}); // past the part drawn
+    const QPointF beyond = view.toBoard({380, 200});
+    EXPECT_FALSE(squareAt(beyond));
+    ASSERT_TRUE(drawnAway.wait(20000));
+    view.repaint();
+    EXPECT_TRUE(squareAt(beyond));
+    mouse(QEvent::MouseButtonRelease, view.toPixel({500, 500}), Qt::NoButton);
+    EXPECT_EQ(view.drawn, before);
+    EXPECT_EQ(view.drawnAway.load(), 2);
 }
 
 TEST_F(MapViewTest, WithoutADetachedPainterTheWholeMapIsDrawnAtThePress) {
