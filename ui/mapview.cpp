@@ -1,5 +1,7 @@
 #include "ui/mapview.h"
 
+#include "files/workerthreads.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -22,6 +24,50 @@ constexpr double ZoomStep = 1.25;
 constexpr double LargestPicture = 8.0 * 1024 * 1024; // pixels: 32 MiB
 constexpr int TileSide = 256;
 constexpr std::size_t MostTiles = 256; // 64 MiB
+
+constexpr int LeastBand = 128; // pixels high
+constexpr unsigned MostBands = 8;
+
+// Draws frame into image with paint in bands across it, each on a thread
+// of its own: a large board draws in a fraction of the time.
+void paintInBands(QImage &image, const DetachedMapPainter &paint, const MapFrame &frame,
+                  const std::atomic<bool> &cancel) {
+    const int width = int(std::ceil(frame.size.width()));
+    const int height = int(std::ceil(frame.size.height()));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto bands =
+        std::size_t(std::clamp(height / LeastBand, 1, int(std::min(cores, MostBands))));
+    if (bands == 1) {
+        QPainter painter(&image);
+        paint(painter, frame, cancel);
+        return;
+    }
+    const qreal ratio = image.devicePixelRatio();
+    const int bandHeight = (height + int(bands) - 1) / int(bands);
+    std::vector<QImage> parts(bands);
+    runOnThreads(bands, [&](std::size_t band) {
+        const int top = int(band) * bandHeight;
+        const int high = std::min(bandHeight, height - top);
+        if (high <= 0)
+            return;
+        QImage part(QSize(int(std::ceil(width * ratio)), int(std::ceil(high * ratio))),
+                    image.format());
+        part.setDevicePixelRatio(ratio);
+        part.fill(Qt::transparent);
+        QPainter painter(&part);
+        // The band's own frame: its pixels are the whole frame's, moved up.
+        paint(painter,
+              {QSizeF(width, high), frame.scale,
+               frame.toBoard(QPointF(width / 2.0, top + high / 2.0)), frame.mirrored},
+              cancel);
+        parts[band] = std::move(part);
+    });
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (std::size_t band = 0; band < bands; ++band)
+        if (!parts[band].isNull())
+            painter.drawImage(QPointF(0, double(band) * bandHeight), parts[band]);
+}
 
 } // namespace
 
@@ -294,10 +340,7 @@ void MapView::drawPictureAway(const MapFrame &frame, bool whole) {
                 return;
             picture.setDevicePixelRatio(ratio);
             picture.fill(fill);
-            {
-                QPainter painter(&picture);
-                paint(painter, job->frame, job->cancel);
-            }
+            paintInBands(picture, paint, job->frame, job->cancel);
             const std::lock_guard lock(job->mutex);
             if (job->cancel.load() || job->receiver == nullptr)
                 return;
@@ -344,7 +387,8 @@ void MapView::paintEvent(QPaintEvent *) {
     if (!m_fitted)
         applyFit();
     QPainter painter(this);
-    const bool away = static_cast<bool>(detachedPainter());
+    const DetachedMapPainter painterAway = detachedPainter();
+    const bool away = static_cast<bool>(painterAway);
     if (m_dragging && m_tiled) {
         drawTiles(painter, 0);
     } else if (shotUsable()) {
@@ -363,7 +407,10 @@ void MapView::paintEvent(QPaintEvent *) {
         m_shot.setDevicePixelRatio(ratio);
         m_shot.fill(background());
         m_shotFrame = frame();
-        {
+        if (away) {
+            const std::atomic<bool> going = false;
+            paintInBands(m_shot, painterAway, m_shotFrame, going);
+        } else {
             QPainter drawing(&m_shot);
             paintMap(drawing, m_shotFrame);
         }

@@ -237,6 +237,25 @@ TEST_F(BoardWindowTest, NetsOfABoardShownAnewAreFoundAgain) {
     EXPECT_TRUE(window->describe(*found).endsWith("   net R1-1"));
 }
 
+// The view draws in bands on threads of their own: the same picture as in
+// one piece, from above and from below, but for the smoothing of a few
+// edges (a band out of place differs in thousands of pixels).
+TEST_F(BoardWindowTest, DrawnInBandsAsInOnePiece) {
+    for (const bool bottom : {false, true}) {
+        SCOPED_TRACE(bottom ? "bottom" : "top");
+        window->bottomButton()->setChecked(bottom);
+        view->zoomAt(view->toPixel({1000, 1000}), 3);
+        const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = BoardView::renderImage(*scene, view->shown(), view->frame());
+        ASSERT_EQ(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_LE(differing, whole.width() * whole.height() / 2000);
+    }
+}
+
 TEST_F(BoardWindowTest, TheBottomIsSeenMirroredItsLayersNearest) {
     const QPointF left = view->toPixel({600, 1000});
     const QPointF right = view->toPixel({2400, 1000});

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,11 +18,11 @@ namespace {
 const QColor Square(0x20, 0xA0, 0x40);
 
 // A map of one square from (400, 400) to (600, 600) mil, or filling the
-// whole map, which counts how often it is drawn on the window's thread and
-// away from it.
+// whole map, which counts how often it is drawn (whole or a band of it) on
+// the window's thread and away from it.
 class SquareMap : public MapView {
 public:
-    int drawn = 0;
+    std::atomic<int> drawn = 0;
     std::atomic<int> drawnAway = 0;
     bool away = true;
     bool filled = false;
@@ -36,10 +37,11 @@ protected:
     DetachedMapPainter detachedPainter() const override {
         if (!away)
             return {};
-        auto *count = const_cast<std::atomic<int> *>(&drawnAway);
-        return [count, all = filled](QPainter &painter, const MapFrame &frame,
-                                     const std::atomic<bool> &) {
-            ++*count;
+        auto *here = const_cast<std::atomic<int> *>(&drawn);
+        auto *there = const_cast<std::atomic<int> *>(&drawnAway);
+        return [here, there, all = filled](QPainter &painter, const MapFrame &frame,
+                                           const std::atomic<bool> &) {
+            ++*(QThread::currentThread() == QCoreApplication::instance()->thread() ? here : there);
             paintSquare(painter, frame, all);
         };
     }
@@ -86,19 +88,20 @@ protected:
 };
 
 TEST_F(MapViewTest, AHoverIsDrawnOverWhatWasDrawn) {
-    const int before = view.drawn;
+    const int before = view.drawn + view.drawnAway;
     for (int i = 0; i < 3; ++i)
         view.repaint();
-    EXPECT_EQ(view.drawn, before);
+    EXPECT_EQ(view.drawn + view.drawnAway, before);
     EXPECT_TRUE(squareAt({500, 500}));
 }
 
 TEST_F(MapViewTest, ADragAtFitMovesWhatIsInViewAndDrawsNothing) {
     const int before = view.drawn;
+    const int beforeAway = view.drawnAway;
     const QPointF middle = view.toPixel({500, 500});
     dragBy({80, 40});
     EXPECT_EQ(view.drawn, before);
-    EXPECT_EQ(view.drawnAway.load(), 0);
+    EXPECT_EQ(view.drawnAway, beforeAway);
     EXPECT_NEAR(view.toPixel({500, 500}).x(), middle.x() + 80, 1);
     EXPECT_TRUE(squareAt({420, 420}));
     EXPECT_TRUE(squareAt({580, 580}));
@@ -113,11 +116,13 @@ TEST_F(MapViewTest, ZoomedInTheWholeMapIsDrawnAwayWhileTheDragGoesOn) {
     view.zoomIn();
     view.repaint();
     const int before = view.drawn;
+    const int beforeAway = view.drawnAway;
     QSignalSpy drawnAway(&view, &MapView::pictureDrawn);
     dragBy({120, 0});
     EXPECT_EQ(view.drawn, before); // the press and the frames draw nothing here
     ASSERT_TRUE(drawnAway.wait(20000));
-    EXPECT_EQ(view.drawnAway.load(), 1);
+    const int afterAway = view.drawnAway;
+    EXPECT_GT(afterAway, beforeAway);
     view.repaint();
     EXPECT_TRUE(squareAt({500, 500}));
     EXPECT_TRUE(squareAt({410, 500}));
@@ -125,7 +130,7 @@ TEST_F(MapViewTest, ZoomedInTheWholeMapIsDrawnAwayWhileTheDragGoesOn) {
     dragBy({-60, 30});
     mouse(QEvent::MouseButtonRelease, view.toPixel({500, 500}), Qt::NoButton);
     EXPECT_EQ(view.drawn, before); // the second drag moves the picture drawn away
-    EXPECT_EQ(view.drawnAway.load(), 1);
+    EXPECT_EQ(view.drawnAway, afterAway);
 }
 
 // Zoomed in so far that the whole map would be too large a picture, the part
@@ -138,6 +143,7 @@ TEST_F(MapViewTest, ZoomedInFarThePartAroundTheViewIsDrawnAway) {
     view.centreOn({500, 500});
     view.repaint();
     const int before = view.drawn;
+    const int beforeAway = view.drawnAway;
     QSignalSpy drawnAway(&view, &MapView::pictureDrawn);
     dragBy({120, 0});
     const QPointF uncovered = view.toBoard({60, 200}); // left of what was in view
@@ -145,6 +151,8 @@ TEST_F(MapViewTest, ZoomedInFarThePartAroundTheViewIsDrawnAway) {
     ASSERT_TRUE(drawnAway.wait(20000));
     view.repaint();
     EXPECT_TRUE(squareAt(uncovered));
+    const int firstAway = view.drawnAway;
+    EXPECT_GT(firstAway, beforeAway);
     dragBy({-400, 0}); // past the part drawn
     const QPointF beyond = view.toBoard({380, 200});
     EXPECT_FALSE(squareAt(beyond));
@@ -153,7 +161,7 @@ TEST_F(MapViewTest, ZoomedInFarThePartAroundTheViewIsDrawnAway) {
     EXPECT_TRUE(squareAt(beyond));
     mouse(QEvent::MouseButtonRelease, view.toPixel({500, 500}), Qt::NoButton);
     EXPECT_EQ(view.drawn, before);
-    EXPECT_EQ(view.drawnAway.load(), 2);
+    EXPECT_GT(view.drawnAway, firstAway);
 }
 
 TEST_F(MapViewTest, WithoutADetachedPainterTheWholeMapIsDrawnAtThePress) {
@@ -171,7 +179,7 @@ TEST_F(MapViewTest, AChangedMapIsDrawnAgain) {
     const int before = view.drawn;
     view.change();
     view.repaint();
-    EXPECT_EQ(view.drawn, before + 1);
+    EXPECT_GT(view.drawn, before);
 }
 
 } // namespace
