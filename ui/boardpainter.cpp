@@ -19,7 +19,20 @@ constexpr double DotLimit = 1.5;
 constexpr double ReadableText = 4;
 constexpr double SmallShape = 5;
 constexpr double NarrowLine = 6;
-constexpr std::size_t CancelEvery = 4096;
+constexpr std::size_t CancelEvery = 256;
+
+// Draws items in runs of a few thousand, so that a cancelled drawing stops
+// soon; false once cancel is set.
+constexpr std::size_t DrawRun = 512;
+template <typename Item, typename Draw>
+bool drawInRuns(const std::vector<Item> &items, const std::atomic<bool> *cancel, Draw draw) {
+    for (std::size_t at = 0; at < items.size(); at += DrawRun) {
+        if (cancel != nullptr && cancel->load())
+            return false;
+        draw(items.data() + at, int(std::min(DrawRun, items.size() - at)));
+    }
+    return true;
+}
 
 QPen thinPen(const QColor &colour) {
     QPen pen(colour, 1);
@@ -45,7 +58,7 @@ public:
         }
         m_groups.push_back({key, {line}});
     }
-    void draw(QPainter &painter, const QColor &colour) {
+    void draw(QPainter &painter, const QColor &colour, const std::atomic<bool> *cancel) {
         for (const auto &[width, lines] : m_groups) {
             // Narrow lines look the same without smoothing and square ends,
             // and draw many times faster.
@@ -55,7 +68,9 @@ public:
             if (narrow)
                 pen.setCapStyle(Qt::SquareCap);
             painter.setPen(pen);
-            painter.drawLines(lines.data(), int(lines.size()));
+            if (!drawInRuns(lines, cancel,
+                            [&](const QLineF *run, int count) { painter.drawLines(run, count); }))
+                break;
         }
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
@@ -105,13 +120,15 @@ public:
         if (m_stopped)
             return;
         m_painter.setRenderHint(QPainter::Antialiasing, true);
-        wide.draw(m_painter, colour);
+        wide.draw(m_painter, colour, m_cancel);
         drawArcs(layer, colour);
         drawPads(layer, colour);
         m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.setPen(thinPen(colour));
-        m_painter.drawLines(m_thin.data(), int(m_thin.size()));
-        m_painter.drawPoints(m_dots.data(), int(m_dots.size()));
+        drawInRuns(m_thin, m_cancel,
+                   [&](const QLineF *run, int count) { m_painter.drawLines(run, count); });
+        drawInRuns(m_dots, m_cancel,
+                   [&](const QPointF *run, int count) { m_painter.drawPoints(run, count); });
     }
 
     void drawHoles(const BoardScene::Layer &layer, const QColor &ring) {
@@ -136,7 +153,8 @@ public:
         });
         m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.setPen(thinPen(ring == Qt::black ? BoardBackground : ring));
-        m_painter.drawPoints(m_dots.data(), int(m_dots.size()));
+        drawInRuns(m_dots, m_cancel,
+                   [&](const QPointF *run, int count) { m_painter.drawPoints(run, count); });
     }
 
 private:
@@ -255,7 +273,8 @@ private:
             }
         });
         m_painter.setRenderHint(QPainter::Antialiasing, false);
-        m_painter.drawRects(m_rects.data(), int(m_rects.size()));
+        drawInRuns(m_rects, m_cancel,
+                   [&](const QRectF *run, int count) { m_painter.drawRects(run, count); });
     }
 
     QPainter &m_painter;
@@ -303,6 +322,8 @@ void BoardPainter::paint(QPainter &painter, const BoardScene &scene, const Board
                          .normalized());
     LayerDrawing drawing(painter, scene, frame, cancel);
     for (const BoardLayerId id : boardDrawOrder(shown.bottom)) {
+        if (cancel != nullptr && cancel->load())
+            return;
         if (!shown.shown(id) || scene.layer(id).empty())
             continue;
         if (id == BoardLayerId::PlatedHoles)

@@ -80,6 +80,7 @@ struct MapView::PictureJob {
     std::uint64_t generation = 0;
     MapFrame frame;     // what it draws
     bool whole = false; // the whole map, else a part around the view
+    std::atomic<bool> ended = false;
 };
 
 MapView::MapView(QWidget *parent) : QWidget(parent) {
@@ -92,6 +93,7 @@ MapView::MapView(QWidget *parent) : QWidget(parent) {
 
 MapView::~MapView() {
     stopPictureJob();
+    joinStopped(true);
 }
 
 MapFrame MapView::frame() const {
@@ -326,6 +328,7 @@ bool MapView::jobRunning() const {
 
 void MapView::drawPictureAway(const MapFrame &frame, bool whole) {
     stopPictureJob();
+    joinStopped(false);
     auto job = std::make_shared<PictureJob>();
     job->receiver = this;
     job->generation = m_generation;
@@ -335,6 +338,10 @@ void MapView::drawPictureAway(const MapFrame &frame, bool whole) {
     const qreal ratio = devicePixelRatioF();
     try {
         m_jobThread = std::thread([job, paint = detachedPainter(), ratio, fill] {
+            struct Ended {
+                std::atomic<bool> &ended;
+                ~Ended() { ended = true; }
+            } ended{job->ended};
             QImage picture((job->frame.size * ratio).toSize(), QImage::Format_RGB32);
             if (picture.isNull())
                 return;
@@ -364,9 +371,21 @@ void MapView::stopPictureJob() {
         const std::lock_guard lock(m_job->mutex);
         m_job->receiver = nullptr;
     }
+    // Not waited for: a press or a zoom goes on while it stops.
     if (m_jobThread.joinable())
-        m_jobThread.join();
+        m_stopped.push_back({m_job, std::move(m_jobThread)});
     m_job.reset();
+}
+
+void MapView::joinStopped(bool all) {
+    for (auto at = m_stopped.begin(); at != m_stopped.end();) {
+        if (all || !at->job || at->job->ended) {
+            at->thread.join();
+            at = m_stopped.erase(at);
+        } else {
+            ++at;
+        }
+    }
 }
 
 void MapView::pictureArrived(const std::shared_ptr<PictureJob> &job, QImage picture) {

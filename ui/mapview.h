@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vesk {
 
@@ -140,6 +141,8 @@ private:
     void drawPictureAway(const MapFrame &frame, bool whole);
     bool jobRunning() const; // for the map and scale shown
     void stopPictureJob();
+    // Joins the stopped jobs' threads that have ended, or all of them.
+    void joinStopped(bool all);
     void pictureArrived(const std::shared_ptr<PictureJob> &job, QImage picture);
     // The picture holds all that is in view.
     bool pictureCovers() const;
@@ -169,6 +172,11 @@ private:
     std::uint64_t m_generation = 0;
     std::shared_ptr<PictureJob> m_job;
     std::thread m_jobThread;
+    struct Stopped {
+        std::shared_ptr<PictureJob> job;
+        std::thread thread;
+    };
+    std::vector<Stopped> m_stopped;
     std::map<std::pair<int, int>, QImage> m_tiles;
     MapFrame m_tileFrame; // the whole map's frame the tiles divide
     bool m_tiled = false; // the drag pans by tiles
