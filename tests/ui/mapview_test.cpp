@@ -176,10 +176,11 @@ TEST_F(MapViewTest, WithoutADetachedPainterTheWholeMapIsDrawnAtThePress) {
 }
 
 TEST_F(MapViewTest, AChangedMapIsDrawnAgain) {
-    const int before = view.drawn;
+    // On this thread or another: the bands are shared out as threads come.
+    const int before = view.drawn + view.drawnAway;
     view.change();
     view.repaint();
-    EXPECT_GT(view.drawn, before);
+    EXPECT_GT(view.drawn + view.drawnAway, before);
 }
 
 } // namespace
