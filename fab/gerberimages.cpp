@@ -48,7 +48,8 @@ FlashShape shapeOf(FlashForm form) {
 
 } // namespace
 
-GerberImage::GerberImage() : m_image(std::make_unique<LayerImage>()) {}
+GerberImage::GerberImage() : m_owned(std::make_unique<LayerImage>()), m_image(m_owned.get()) {}
+GerberImage::GerberImage(LayerImage &borrowed) : m_image(&borrowed) {}
 GerberImage::~GerberImage() = default;
 GerberImage::GerberImage(GerberImage &&) noexcept = default;
 GerberImage &GerberImage::operator=(GerberImage &&) noexcept = default;
@@ -71,7 +72,8 @@ Result<std::size_t> GerberImage::text(const StrokeFont &font, std::string_view t
                                       Mil height, Mil lineWidth, int rotation, GerberUse use,
                                       std::uint32_t origin) {
     const StrokePlacement placement{at, height, lineWidth, rotation};
-    return addText(*m_image, font, text, placement, functionOf(use), origin);
+    return addText(*m_image, font, text, placement, functionOf(use), origin,
+                   TextDrawing::GlyphFlashes);
 }
 
 void GerberImage::reserve(std::size_t objects) {
@@ -87,6 +89,18 @@ Result<std::string> GerberImage::fileText(std::string fileFunction, std::string 
     const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
                                            std::move(sameCoordinates), std::move(sourceName)};
     return gerberText(*m_image, attributes);
+}
+
+Result<std::string> GerberImage::streamedFileText(std::string fileFunction,
+                                                  std::string sameCoordinates,
+                                                  std::string sourceName,
+                                                  const std::function<void(GerberImage &)> &draw) {
+    const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
+                                           std::move(sameCoordinates), std::move(sourceName)};
+    return gerberTextOfPasses(attributes, [&draw](LayerImage &layer) {
+        GerberImage image(layer);
+        draw(image);
+    });
 }
 
 std::string gerberCopperFunction(int index, int layerCount) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,8 +52,9 @@ public:
     void arc(Point centre, Mil radius, int quarter, Mil width, GerberUse use, std::uint32_t origin);
     void flash(Point at, FlashForm form, Mil xSize, Mil ySize, GerberUse use, std::uint32_t origin);
     // A string in the stroke font at its place: rotation as a board's string
-    // field (quarter turns, plus 16 when mirrored). The result is how many of
-    // its characters the font lacks.
+    // field (quarter turns, plus 16 when mirrored), each character one
+    // flash of its glyph. The result is how many of its characters the font
+    // lacks.
     Result<std::size_t> text(const StrokeFont &font, std::string_view text, Point at, Mil height,
                              Mil lineWidth, int rotation, GerberUse use, std::uint32_t origin);
 
@@ -63,8 +65,18 @@ public:
     Result<std::string> fileText(std::string fileFunction, std::string sameCoordinates,
                                  std::string sourceName) const;
 
+    // The file of the layer that draw adds to the image it is given, its
+    // objects written as they come rather than held: draw is called twice
+    // and must add the same both times (see gerberTextOfPasses).
+    static Result<std::string> streamedFileText(std::string fileFunction,
+                                                std::string sameCoordinates, std::string sourceName,
+                                                const std::function<void(GerberImage &)> &draw);
+
 private:
-    std::unique_ptr<LayerImage> m_image;
+    explicit GerberImage(LayerImage &borrowed);
+
+    std::unique_ptr<LayerImage> m_owned;
+    LayerImage *m_image = nullptr; // the owned image or a borrowed one
 };
 
 // "Copper,L<index>,Top|Inr|Bot" (see gerberwriter.h).

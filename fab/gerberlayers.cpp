@@ -5,8 +5,10 @@
 #include "fab/boardoutline.h"
 #include "fab/gerberimages.h"
 #include "fab/strokefont.h"
+#include "files/workerthreads.h"
+#include "system/usablecpus.h"
 
-#include <bit>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -45,6 +47,22 @@ public:
         m_entries.push_back({std::string(kind), line, 1});
     }
     void note(std::string text) { m_notes.push_back(m_board + ": " + std::move(text)); }
+    // Another's warnings after these, as if they had been added here.
+    void merge(const Warnings &other) {
+        m_notes.insert(m_notes.end(), other.m_notes.begin(), other.m_notes.end());
+        for (const Entry &theirs : other.m_entries) {
+            bool found = false;
+            for (Entry &entry : m_entries) {
+                if (entry.kind == theirs.kind) {
+                    entry.count += theirs.count;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                m_entries.push_back(theirs);
+        }
+    }
     std::vector<std::string> lines() const {
         std::vector<std::string> lines = m_notes;
         for (const Entry &entry : m_entries) {
@@ -202,38 +220,15 @@ bool isCopper(int layer) {
 struct Survey {
     std::array<bool, GerberExtensions.size()> content{};
     bool drilledCopper = false; // a drilled pad or a via
-    // How many objects each layer gets of what is drawn on it alone, and of
-    // the drilled pads and vias, so that each image is made in one piece.
-    std::array<std::size_t, GerberExtensions.size()> objects{};
-    std::size_t drilledPads = 0;
-    std::size_t vias = 0;
 };
 
-// The draws of a text in the stroke font, as addText makes them.
-std::size_t strokeCount(const StrokeFont &font, std::string_view text) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        const StrokeFont::Glyph *glyph = font.glyph(c);
-        if (!glyph)
-            glyph = font.glyph('?');
-        if (!glyph)
-            continue;
-        for (const auto &stroke : glyph->strokes)
-            count += stroke.size() > 1 ? stroke.size() - 1 : 1;
-    }
-    return count;
-}
-
-Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warnings) {
+Survey survey(const BoardModel &model, Warnings &warnings) {
     Survey found;
-    std::size_t objects = 1; // of the record at hand
     const auto mark = [&](Layer layer) {
         found.content[static_cast<std::size_t>(layer)] = true;
-        found.objects[static_cast<std::size_t>(layer)] += objects;
     };
     const auto markCopper = [&](int layer) {
         found.content[static_cast<std::size_t>(layer - boardlayer::TopCopper)] = true;
-        found.objects[static_cast<std::size_t>(layer - boardlayer::TopCopper)] += objects;
     };
     bool plane = false;
     std::size_t planeLine = 0;
@@ -256,30 +251,23 @@ Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warning
             warnings.add("a pad of shape " + std::string(view.shapeField().text()) +
                              ", which is none of 1 to 6, is flashed round",
                          view.line());
-        objects = 1;
-        if (view.drilled()) {
+        if (view.drilled())
             found.drilledCopper = true;
-            ++found.drilledPads;
-        } else if (isCopper(pad->layer)) {
+        else if (isCopper(pad->layer)) {
             markCopper(pad->layer);
-            if (pad->layer == boardlayer::TopCopper) {
+            if (pad->layer == boardlayer::TopCopper)
                 mark(Layer::TopPaste);
-                found.objects[static_cast<std::size_t>(Layer::TopMask)] += 1;
-            }
-            if (pad->layer == boardlayer::BottomCopper) {
+            if (pad->layer == boardlayer::BottomCopper)
                 mark(Layer::BottomPaste);
-                found.objects[static_cast<std::size_t>(Layer::BottomMask)] += 1;
-            }
         } else if (layerRole(pad->layer) != LayerRole::Plane)
             warnings.add("a pad on layer " + std::string(view.layerField().text()) +
                              ", which is no copper layer, is left out",
                          view.line());
     }
     for (const ViaView view : model.vias()) {
-        if (readVia(view)) {
+        if (readVia(view))
             found.drilledCopper = true;
-            ++found.vias;
-        } else
+        else
             warnings.add("a via without an exact diameter above zero is left out of the copper",
                          view.line());
     }
@@ -303,7 +291,6 @@ Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warning
                          view.line());
             continue;
         }
-        objects = 1;
         drawnOn(view.layer(), view.line(), "a track");
     }
     for (const ArcView view : model.arcs()) {
@@ -313,8 +300,6 @@ Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warning
                          view.line());
             continue;
         }
-        objects = static_cast<std::size_t>(
-            std::popcount(static_cast<unsigned>(view.quadrants() & arcquadrant::Full)));
         drawnOn(view.layer(), view.line(), "an arc");
     }
     for (const StringView view : model.strings()) {
@@ -324,7 +309,6 @@ Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warning
                          view.line());
             continue;
         }
-        objects = strokeCount(font, text->text);
         if (!text->text.empty())
             drawnOn(text->layer, view.line(), "a string");
     }
@@ -335,7 +319,6 @@ Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warning
                          view.line());
             continue;
         }
-        objects = strokeCount(font, text->text);
         if (!text->text.empty())
             drawnOn(text->layer, view.line(), "a designator");
     }
@@ -346,17 +329,17 @@ Survey survey(const BoardModel &model, const StrokeFont &font, Warnings &warning
     return found;
 }
 
-// One pass over the records for one layer.
+// One pass over the records for one layer. What cannot be drawn is told
+// of on the first pass alone.
 class LayerFill {
 public:
     LayerFill(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
-              const Survey &found, Warnings &warnings)
-        : m_model(model), m_font(font), m_options(options), m_found(found), m_warnings(warnings) {}
+              Warnings &warnings)
+        : m_model(model), m_font(font), m_options(options), m_warnings(warnings) {}
 
-    GerberImage copper(int layer) {
-        GerberImage image;
-        image.reserve(own(static_cast<std::size_t>(layer - boardlayer::TopCopper)) +
-                      m_found.drilledPads + m_found.vias);
+    void quiet() { m_quiet = true; }
+
+    void copper(GerberImage &image, int layer) {
         for (const PadView view : m_model.pads()) {
             const std::optional<Pad> pad = readPad(view);
             if (!pad || (!view.drilled() && pad->layer != layer))
@@ -370,16 +353,11 @@ public:
                             GerberUse::ViaPad, via->origin);
         }
         drawings(image, layer, GerberUse::Conductor);
-        return image;
     }
 
     // An opening for each pad of the side (copper layer 1 or 6), and each
     // via when they are open, grown by the expansion.
-    GerberImage mask(int layer) {
-        GerberImage image;
-        image.reserve(own(static_cast<std::size_t>(
-                          layer == boardlayer::TopCopper ? Layer::TopMask : Layer::BottomMask)) +
-                      m_found.drilledPads + (m_options.openVias ? m_found.vias : 0));
+    void mask(GerberImage &image, int layer) {
         const Mil grow = m_options.maskExpansion + m_options.maskExpansion;
         for (const PadView view : m_model.pads()) {
             const std::optional<Pad> pad = readPad(view);
@@ -395,32 +373,20 @@ public:
                                 via->diameter + grow, GerberUse::Plain, via->origin);
             }
         }
-        return image;
     }
 
-    GerberImage paste(int layer) {
-        GerberImage image;
-        image.reserve(own(static_cast<std::size_t>(
-            layer == boardlayer::TopCopper ? Layer::TopPaste : Layer::BottomPaste)));
+    void paste(GerberImage &image, int layer) {
         for (const PadView view : m_model.pads()) {
             const std::optional<Pad> pad = readPad(view);
             if (pad && !view.drilled() && pad->layer == layer)
                 image.flash(pad->at, pad->form, pad->xSize, pad->ySize, GerberUse::Plain,
                             pad->origin);
         }
-        return image;
     }
 
-    GerberImage legend(int layer) {
-        GerberImage image;
-        image.reserve(own(static_cast<std::size_t>(
-            layer == boardlayer::TopSilkscreen ? Layer::TopLegend : Layer::BottomLegend)));
-        drawings(image, layer, GerberUse::Plain);
-        return image;
-    }
+    void legend(GerberImage &image, int layer) { drawings(image, layer, GerberUse::Plain); }
 
-    GerberImage outline(const BoardOutline &outline) {
-        GerberImage image;
+    static void outline(GerberImage &image, const BoardOutline &outline) {
         for (const OutlinePiece &piece : outline.pieces) {
             if (piece.arc)
                 image.arc(piece.centre, piece.radius, piece.quarter, piece.width,
@@ -428,12 +394,9 @@ public:
             else
                 image.draw(piece.a, piece.b, piece.width, GerberUse::Profile, originOf(piece.line));
         }
-        return image;
     }
 
 private:
-    std::size_t own(std::size_t layer) const { return m_found.objects[layer]; }
-
     // The tracks, arcs, strings and designators drawn on the layer.
     void drawings(GerberImage &image, int layer, GerberUse use) {
         for (const TrackView view : m_model.tracks()) {
@@ -476,6 +439,8 @@ private:
         const Result<std::size_t> lacking =
             image.text(m_font, text.text, text.at, text.height, text.width, text.rotation, use,
                        originOf(line));
+        if (m_quiet)
+            return;
         if (!lacking)
             m_warnings.add("a " + std::string(what) + " left out: " + lacking.error().message,
                            line);
@@ -488,8 +453,19 @@ private:
     const BoardModel &m_model;
     const StrokeFont &m_font;
     const GerberOptions &m_options;
-    const Survey &m_found;
     Warnings &m_warnings;
+    bool m_quiet = false;
+};
+
+// One layer file to make: where it goes in the set and what it is.
+struct LayerJob {
+    std::size_t index = 0; // into GerberExtensions
+    std::string function;
+};
+
+struct LayerMade {
+    std::optional<Error> error;
+    std::string text;
 };
 
 } // namespace
@@ -499,7 +475,7 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
     if (!font)
         return font.error();
     Warnings warnings(model.boardPath());
-    Survey found = survey(model, font.value(), warnings);
+    Survey found = survey(model, warnings);
     std::array<bool, GerberExtensions.size()> &written = found.content;
     const auto at = [](Layer layer) {
         return static_cast<std::size_t>(layer);
@@ -527,7 +503,7 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
 
     GerberSet set;
     set.outline = outlineSummary(outline);
-    LayerFill fill(model, font.value(), options, found, warnings);
+    std::vector<LayerJob> jobs;
     int innerIndex = 1;
     for (std::size_t i = 0; i < GerberExtensions.size(); ++i) {
         if (!written[i]) {
@@ -535,34 +511,60 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
             continue;
         }
         const auto layer = static_cast<Layer>(i);
-        GerberImage image;
         std::string function;
         if (i <= at(Layer::BottomCopper)) {
-            image = fill.copper(boardLayerOf(i));
             const int index = i == at(Layer::TopCopper)      ? 1
                               : i == at(Layer::BottomCopper) ? copperCount
                                                              : ++innerIndex;
             function = gerberCopperFunction(index, copperCount);
-        } else if (layer == Layer::TopMask || layer == Layer::BottomMask) {
-            const bool top = layer == Layer::TopMask;
-            image = fill.mask(top ? boardlayer::TopCopper : boardlayer::BottomCopper);
-            function = top ? "Soldermask,Top" : "Soldermask,Bot";
-        } else if (layer == Layer::TopPaste || layer == Layer::BottomPaste) {
-            const bool top = layer == Layer::TopPaste;
-            image = fill.paste(top ? boardlayer::TopCopper : boardlayer::BottomCopper);
-            function = top ? "Paste,Top" : "Paste,Bot";
-        } else if (layer == Layer::TopLegend || layer == Layer::BottomLegend) {
-            const bool top = layer == Layer::TopLegend;
-            image = fill.legend(top ? boardlayer::TopSilkscreen : boardlayer::BottomSilkscreen);
-            function = top ? "Legend,Top" : "Legend,Bot";
-        } else {
-            image = fill.outline(outline);
+        } else if (layer == Layer::TopMask || layer == Layer::BottomMask)
+            function = layer == Layer::TopMask ? "Soldermask,Top" : "Soldermask,Bot";
+        else if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
+            function = layer == Layer::TopPaste ? "Paste,Top" : "Paste,Bot";
+        else if (layer == Layer::TopLegend || layer == Layer::BottomLegend)
+            function = layer == Layer::TopLegend ? "Legend,Top" : "Legend,Bot";
+        else
             function = "Profile,NP";
-        }
-        Result<std::string> text = image.fileText(function, "", model.boardPath());
-        if (!text)
-            return text.error();
-        set.files.push_back({std::string(GerberExtensions[i]), std::move(text).value()});
+        jobs.push_back({i, std::move(function)});
+    }
+    // Each layer on a thread of its own, drawn into its text as it goes;
+    // its warnings are its own, told after the survey's in the layers' order.
+    std::vector<LayerMade> made(jobs.size());
+    std::vector<Warnings> layerWarnings(jobs.size(), Warnings(model.boardPath()));
+    const auto make = [&](std::size_t k) {
+        const LayerJob &job = jobs[k];
+        const auto layer = static_cast<Layer>(job.index);
+        LayerFill fill(model, font.value(), options, layerWarnings[k]);
+        const auto draw = [&](GerberImage &image) {
+            if (job.index <= at(Layer::BottomCopper))
+                fill.copper(image, boardLayerOf(job.index));
+            else if (layer == Layer::TopMask || layer == Layer::BottomMask)
+                fill.mask(image, layer == Layer::TopMask ? boardlayer::TopCopper
+                                                         : boardlayer::BottomCopper);
+            else if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
+                fill.paste(image, layer == Layer::TopPaste ? boardlayer::TopCopper
+                                                           : boardlayer::BottomCopper);
+            else if (layer == Layer::TopLegend || layer == Layer::BottomLegend)
+                fill.legend(image, layer == Layer::TopLegend ? boardlayer::TopSilkscreen
+                                                             : boardlayer::BottomSilkscreen);
+            else
+                LayerFill::outline(image, outline);
+            fill.quiet();
+        };
+        Result<std::string> text =
+            GerberImage::streamedFileText(job.function, "", model.boardPath(), draw);
+        if (text)
+            made[k].text = std::move(text).value();
+        else
+            made[k].error = text.error();
+    };
+    runOnThreads(std::min<std::size_t>(jobs.size(), usableCpuCount()), make);
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        if (made[k].error)
+            return *made[k].error;
+        warnings.merge(layerWarnings[k]);
+        set.files.push_back(
+            {std::string(GerberExtensions[jobs[k].index]), std::move(made[k].text)});
     }
     set.warnings = warnings.lines();
     return set;

@@ -56,6 +56,8 @@ std::string_view macroPrefix(ApertureKind kind) {
         return "TARGET";
     case ApertureKind::TargetCross:
         return "TARGETX";
+    case ApertureKind::Glyph:
+        return "GLYPH";
     default:
         return {};
     }
@@ -89,15 +91,18 @@ std::string picoinchText(std::int64_t value) {
     return scaledDecimalText(value, PicoinchScale);
 }
 
-class Writer {
+class Writer final : public LayerImage::ObjectSink {
 public:
     Writer(const LayerImage &image, const GerberLayerAttributes &attributes)
         : m_image(image), m_attributes(attributes) {}
 
-    Result<std::string> write() {
-        m_out.reserve(1024 + m_image.objects().size() * 24);
+    // The header and the apertures the image has gathered so far, for
+    // objectCount objects to come.
+    Status begin(std::size_t objectCount) {
+        // Pages reserved and never touched cost no memory.
+        m_out.reserve(1024 + objectCount * 48);
         if (const Status header = writeHeader(); !header)
-            return header.error();
+            return header;
         if (m_image.empty()) {
             // gerbv takes a file with no object for another format and
             // fails on it; a flash of no size draws nothing and is read.
@@ -106,19 +111,38 @@ public:
             line("G01*");
             line("D10*");
             line("X0Y0D03*");
-            line("M02*");
-            return std::move(m_out);
+            return {};
         }
         if (const Status apertures = writeApertures(); !apertures)
-            return apertures.error();
+            return apertures;
         line("G01*");
+        return {};
+    }
+
+    void take(const LayerImage::Object &object, std::span<const ContourStep> steps) override {
+        if (!m_failure)
+            if (Status written = writeObject(object, steps); !written)
+                m_failure = written.error();
+    }
+
+    Result<std::string> finish() {
+        if (m_failure)
+            return *m_failure;
+        line("M02*");
+        return std::move(m_out);
+    }
+
+    Result<std::string> write() {
+        if (const Status begun = begin(m_image.objects().size()); !begun)
+            return begun.error();
         for (const LayerImage::Object &object : m_image.objects()) {
-            const Status written = writeObject(object);
+            const auto steps =
+                std::span(m_image.contourSteps()).subspan(object.firstStep, object.stepCount);
+            const Status written = writeObject(object, steps);
             if (!written)
                 return written.error();
         }
-        line("M02*");
-        return std::move(m_out);
+        return finish();
     }
 
 private:
@@ -172,6 +196,17 @@ private:
     // What is wrong with the aperture's size, if anything.
     static Status checkSize(const Aperture &aperture) {
         const bool round = aperture.kind == ApertureKind::Circle;
+        if (aperture.kind == ApertureKind::Glyph) {
+            // A glyph's height may be nothing; its strokes need a width.
+            if (aperture.xSize.micromil < 0 || aperture.ySize.micromil <= 0)
+                return Error{ErrorKind::BadBoard, "a character " + aperture.xSize.text() +
+                                                      " mil high of lines " +
+                                                      aperture.ySize.text() + " mil wide"};
+            if (std::max(aperture.xSize, aperture.ySize).micromil > ApertureLimit)
+                return Error{ErrorKind::BadBoard, "a character " + aperture.xSize.text() +
+                                                      " mil high, beyond 100 inches"};
+            return {};
+        }
         const Mil least = std::min(aperture.xSize, aperture.ySize);
         if (least.micromil < 0 || (!round && least.micromil == 0))
             return Error{ErrorKind::BadBoard, "an aperture " + aperture.xSize.text() + " by " +
@@ -185,11 +220,7 @@ private:
 
     // The first object that uses the aperture, for a refusal to name.
     std::uint32_t firstOrigin(std::uint32_t aperture) const {
-        for (const LayerImage::Object &object : m_image.objects()) {
-            if (object.kind != LayerImage::Kind::Region && object.aperture == aperture)
-                return object.origin;
-        }
-        return 0;
+        return m_image.firstOrigins()[aperture];
     }
 
     void setApertureFunction(ApertureFunction function) {
@@ -246,12 +277,41 @@ private:
             primitives.push_back("21,1," + t(bar) + "," + t(h) + ",0,0," + turn);
             break;
         }
+        case ApertureKind::Glyph:
+            glyphPrimitives(aperture, primitives);
+            break;
         default:
             break;
         }
         line("%AM" + name + "*");
         for (std::size_t i = 0; i < primitives.size(); ++i)
             line(primitives[i] + (i + 1 < primitives.size() ? "*" : "*%"));
+    }
+
+    // Each stroke as the round aperture would draw it: a circle at each of
+    // its points (once each), a line of the width between each two; the
+    // points on the Gerber grid, so that the inch is exact.
+    void glyphPrimitives(const Aperture &aperture, std::vector<std::string> &primitives) const {
+        const GlyphStrokes *strokes = m_image.glyphStrokes(aperture);
+        const std::string width = inchText(aperture.ySize);
+        std::vector<Point> circles;
+        for (const std::vector<Point> &stroke : *strokes) {
+            for (std::size_t i = 0; i < stroke.size(); ++i) {
+                const Point p = stroke[i];
+                if (std::find(circles.begin(), circles.end(), p) == circles.end()) {
+                    circles.push_back(p);
+                    primitives.push_back("1,1," + width + "," + inchText(p.x) + "," +
+                                         inchText(p.y));
+                }
+                if (i > 0 && stroke[i - 1] != p)
+                    primitives.push_back("20,1," + width + "," + inchText(stroke[i - 1].x) + "," +
+                                         inchText(stroke[i - 1].y) + "," + inchText(p.x) + "," +
+                                         inchText(p.y) + ",0");
+            }
+        }
+        // A glyph with no stroke (as a space) still needs a primitive.
+        if (primitives.empty())
+            primitives.push_back("1,1,0,0,0");
     }
 
     Status writeApertures() {
@@ -267,6 +327,8 @@ private:
             const Aperture &aperture = apertures[index];
             if (const Status size = checkSize(aperture); !size)
                 return refusal(firstOrigin(index), size.error().message);
+            if (aperture.kind == ApertureKind::Glyph && !m_image.glyphStrokes(aperture))
+                return refusal(firstOrigin(index), "a character whose strokes are not given");
             m_numbers[index] = number;
             setApertureFunction(aperture.function);
             const std::string d = "%ADD" + std::to_string(number);
@@ -388,9 +450,7 @@ private:
         return {};
     }
 
-    Status writeRegion(const LayerImage::Object &object) {
-        const auto steps =
-            std::span(m_image.contourSteps()).subspan(object.firstStep, object.stepCount);
+    Status writeRegion(const LayerImage::Object &object, std::span<const ContourStep> steps) {
         if (steps.empty() || steps.back().to != object.a)
             return refusal(object.origin, "a region whose outline does not close");
         if (!functionText(object.regionFunction).empty())
@@ -417,7 +477,10 @@ private:
         return {};
     }
 
-    Status writeObject(const LayerImage::Object &object) {
+    Status writeObject(const LayerImage::Object &object, std::span<const ContourStep> steps) {
+        if (object.kind != LayerImage::Kind::Region && object.aperture >= m_numbers.size())
+            return refusal(object.origin, std::string(objectName(object.kind)) +
+                                              " whose aperture the first pass did not see");
         // Written just before the object that needs it, so that no polarity
         // command is ever left without an object after it.
         if (object.polarity != m_polarity) {
@@ -451,7 +514,7 @@ private:
             selectAperture(object.aperture);
             return flashAt(object.a, object.origin, object.kind);
         case LayerImage::Kind::Region:
-            return writeRegion(object);
+            return writeRegion(object, steps);
         }
         return {};
     }
@@ -466,6 +529,7 @@ private:
     bool m_multiQuadrant = false;
     int m_aperture = 0;
     std::optional<Point> m_at;
+    std::optional<Error> m_failure;
 };
 
 } // namespace
@@ -477,6 +541,26 @@ std::string copperFileFunction(int index, int layerCount) {
 
 Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttributes &attributes) {
     return Writer(image, attributes).write();
+}
+
+Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
+                                       const std::function<void(LayerImage &)> &draw) {
+    LayerImage image;
+    image.gatherAperturesOnly();
+    draw(image);
+    Writer writer(image, attributes);
+    // The count of the first pass, before the second adds to it.
+    const std::size_t count = image.objectCount();
+    if (const Status begun = writer.begin(count); !begun)
+        return begun.error();
+    if (count > 0) {
+        image.sendTo(writer);
+        draw(image);
+        if (image.objectCount() != 2 * count)
+            return Error{ErrorKind::BadArgument, "the Gerber layer " + attributes.fileFunction +
+                                                     " was drawn differently the second time"};
+    }
+    return writer.finish();
 }
 
 } // namespace vesk

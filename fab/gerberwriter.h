@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "fab/layerimage.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,12 @@ std::string copperFileFunction(int index, int layerCount);
 // quarter other than 0 to 3, a region that does not close, an attribute
 // with a character the format cannot hold.
 Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttributes &attributes);
+
+// The same text for the layer that draw adds to an image, without holding
+// its objects: draw is called twice, first to gather the apertures, then
+// to write each object into the text as it comes; it must add the same
+// objects both times.
+Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
+                                       const std::function<void(LayerImage &)> &draw);
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #include "fab/layerimage.h"
 
+#include <utility>
+
 namespace vesk {
 
 namespace {
@@ -46,12 +48,39 @@ Point arcEnd(Point centre, Mil radius, int quarter) {
     return quarterPoint(centre, radius, quarter + 1);
 }
 
-std::uint32_t LayerImage::apertureIndex(const Aperture &aperture) {
+std::uint32_t LayerImage::apertureIndex(const Aperture &aperture, std::uint32_t origin) {
+    // Neighbouring objects mostly share one aperture.
+    if (m_lastAperture < m_apertures.size() && m_apertures[m_lastAperture] == aperture)
+        return m_lastAperture;
     const auto [it, added] =
         m_apertureIndex.try_emplace(aperture, static_cast<std::uint32_t>(m_apertures.size()));
-    if (added)
+    if (added) {
         m_apertures.push_back(aperture);
+        m_firstOrigins.push_back(origin);
+    }
+    m_lastAperture = it->second;
     return it->second;
+}
+
+void LayerImage::add(const Object &object, std::span<const ContourStep> steps) {
+    ++m_count;
+    switch (m_mode) {
+    case Mode::Kept:
+        if (object.kind == Kind::Region) {
+            Object kept = object;
+            kept.firstStep = static_cast<std::uint32_t>(m_steps.size());
+            kept.stepCount = static_cast<std::uint32_t>(steps.size());
+            m_steps.insert(m_steps.end(), steps.begin(), steps.end());
+            m_objects.push_back(kept);
+        } else
+            m_objects.push_back(object);
+        break;
+    case Mode::AperturesOnly:
+        break;
+    case Mode::Sent:
+        m_sink->take(object, steps);
+        break;
+    }
 }
 
 void LayerImage::addDraw(Point from, Point to, Mil width, ApertureFunction function,
@@ -59,11 +88,11 @@ void LayerImage::addDraw(Point from, Point to, Mil width, ApertureFunction funct
     Object object;
     object.kind = Kind::Draw;
     object.polarity = polarity;
-    object.aperture = apertureIndex({function, ApertureKind::Circle, width, width});
+    object.aperture = apertureIndex({function, ApertureKind::Circle, width, width}, origin);
     object.origin = origin;
     object.a = from;
     object.b = to;
-    m_objects.push_back(object);
+    add(object);
 }
 
 void LayerImage::addArc(Point centre, Mil radius, int quarter, Mil width, ApertureFunction function,
@@ -73,11 +102,11 @@ void LayerImage::addArc(Point centre, Mil radius, int quarter, Mil width, Apertu
     object.polarity = polarity;
     // An out-of-range quarter is kept as it came, for the writer to refuse.
     object.quarter = static_cast<std::uint8_t>(quarter < 0 || quarter > 3 ? 255 : quarter);
-    object.aperture = apertureIndex({function, ApertureKind::Circle, width, width});
+    object.aperture = apertureIndex({function, ApertureKind::Circle, width, width}, origin);
     object.origin = origin;
     object.a = centre;
     object.b = {radius, Mil{}};
-    m_objects.push_back(object);
+    add(object);
 }
 
 void LayerImage::addFlash(Point at, FlashShape shape, Mil xSize, Mil ySize,
@@ -86,10 +115,10 @@ void LayerImage::addFlash(Point at, FlashShape shape, Mil xSize, Mil ySize,
     Object object;
     object.kind = Kind::Flash;
     object.polarity = polarity;
-    object.aperture = apertureIndex({function, kind, xSize, ySize});
+    object.aperture = apertureIndex({function, kind, xSize, ySize}, origin);
     object.origin = origin;
     object.a = at;
-    m_objects.push_back(object);
+    add(object);
 }
 
 void LayerImage::addRegion(Point start, std::span<const ContourStep> steps,
@@ -99,11 +128,34 @@ void LayerImage::addRegion(Point start, std::span<const ContourStep> steps,
     object.polarity = polarity;
     object.origin = origin;
     object.a = start;
-    object.firstStep = static_cast<std::uint32_t>(m_steps.size());
     object.stepCount = static_cast<std::uint32_t>(steps.size());
     object.regionFunction = function;
-    m_steps.insert(m_steps.end(), steps.begin(), steps.end());
-    m_objects.push_back(object);
+    add(object, steps);
+}
+
+void LayerImage::defineGlyph(const GlyphKey &key, GlyphStrokes strokes) {
+    m_glyphs.try_emplace(key, std::move(strokes));
+}
+
+void LayerImage::addGlyph(Point at, const GlyphKey &key, ApertureFunction function,
+                          std::uint32_t origin, Polarity polarity) {
+    Object object;
+    object.kind = Kind::Flash;
+    object.polarity = polarity;
+    object.aperture = apertureIndex(
+        {function, ApertureKind::Glyph, key.height, key.lineWidth, key.character, key.rotation},
+        origin);
+    object.origin = origin;
+    object.a = at;
+    add(object);
+}
+
+const GlyphStrokes *LayerImage::glyphStrokes(const Aperture &aperture) const {
+    if (aperture.kind != ApertureKind::Glyph)
+        return nullptr;
+    const auto it =
+        m_glyphs.find({aperture.glyph, aperture.xSize, aperture.ySize, aperture.rotation});
+    return it == m_glyphs.end() ? nullptr : &it->second;
 }
 
 } // namespace vesk

@@ -42,13 +42,31 @@ enum class ApertureKind : std::uint8_t {
     RoundedRectangle,
     Target,
     TargetCross,
+    Glyph, // a stroke font's character: a macro of its strokes
 };
+
+// A character of the stroke font as it is flashed: the character, the
+// height of a capital, the line width and the rotation (a string's, 0 to 3
+// plus 16 when mirrored).
+struct GlyphKey {
+    char character = ' ';
+    Mil height;
+    Mil lineWidth;
+    std::uint8_t rotation = 0;
+    friend constexpr auto operator<=>(const GlyphKey &, const GlyphKey &) = default;
+};
+
+// A glyph's strokes as the macro draws them: polylines of round ends and
+// joins, each point from the place the glyph is flashed at, turned already.
+using GlyphStrokes = std::vector<std::vector<Point>>;
 
 struct Aperture {
     ApertureFunction function = ApertureFunction::None;
     ApertureKind kind = ApertureKind::Circle;
     Mil xSize;
-    Mil ySize; // equal to xSize for a circle
+    Mil ySize;                 // equal to xSize for a circle; a glyph's line width
+    char glyph = ' ';          // a glyph's character; xSize is its height
+    std::uint8_t rotation = 0; // a glyph's rotation
     friend constexpr auto operator<=>(const Aperture &, const Aperture &) = default;
 };
 
@@ -67,6 +85,10 @@ struct ContourStep {
 // with their apertures gathered as they come. Adding never fails: what the
 // format cannot say is refused, naming the primitive's origin (the board
 // line it came from, 0 for none), when the layer is written.
+//
+// A layer too large to hold is drawn twice instead: once gathering its
+// apertures alone, then straight into its file's text, object by object
+// (see gerberTextOfPasses in gerberwriter.h).
 class LayerImage {
 public:
     enum class Kind : std::uint8_t { Draw, Arc, Flash, Region };
@@ -103,21 +125,62 @@ public:
     void addRegion(Point start, std::span<const ContourStep> steps, ApertureFunction function,
                    std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
 
-    // Room for this many objects, for a caller that knows the count.
-    void reserve(std::size_t objects) { m_objects.reserve(objects); }
+    // A stroke font's character flashed at its place, as the macro of its
+    // strokes: defineGlyph gives them the first time the key is used.
+    bool hasGlyph(const GlyphKey &key) const { return m_glyphs.contains(key); }
+    void defineGlyph(const GlyphKey &key, GlyphStrokes strokes);
+    void addGlyph(Point at, const GlyphKey &key, ApertureFunction function,
+                  std::uint32_t origin = 0, Polarity polarity = Polarity::Dark);
+    // The strokes of a glyph aperture; none for another kind.
+    const GlyphStrokes *glyphStrokes(const Aperture &aperture) const;
 
-    bool empty() const { return m_objects.empty(); }
+    // Where the objects go as they are added, when they are not kept.
+    class ObjectSink {
+    public:
+        virtual void take(const Object &object, std::span<const ContourStep> steps) = 0;
+
+    protected:
+        ~ObjectSink() = default;
+    };
+    // From now on objects are only counted, their apertures gathered.
+    void gatherAperturesOnly() { m_mode = Mode::AperturesOnly; }
+    // From now on each object goes to the sink as it comes, not kept.
+    void sendTo(ObjectSink &sink) {
+        m_mode = Mode::Sent;
+        m_sink = &sink;
+    }
+
+    // Room for this many objects, for a caller that knows the count.
+    void reserve(std::size_t objects) {
+        if (m_mode == Mode::Kept)
+            m_objects.reserve(objects);
+    }
+
+    bool empty() const { return m_count == 0; }
+    // The objects added, kept or not.
+    std::size_t objectCount() const { return m_count; }
     const std::vector<Object> &objects() const { return m_objects; }
     const std::vector<Aperture> &apertures() const { return m_apertures; }
+    // The board line of the first object that used each aperture.
+    const std::vector<std::uint32_t> &firstOrigins() const { return m_firstOrigins; }
     const std::vector<ContourStep> &contourSteps() const { return m_steps; }
 
 private:
-    std::uint32_t apertureIndex(const Aperture &aperture);
+    enum class Mode : std::uint8_t { Kept, AperturesOnly, Sent };
 
+    std::uint32_t apertureIndex(const Aperture &aperture, std::uint32_t origin);
+    void add(const Object &object, std::span<const ContourStep> steps = {});
+
+    Mode m_mode = Mode::Kept;
+    ObjectSink *m_sink = nullptr;
+    std::size_t m_count = 0;
     std::vector<Object> m_objects;
     std::vector<Aperture> m_apertures;
+    std::vector<std::uint32_t> m_firstOrigins;
     std::map<Aperture, std::uint32_t> m_apertureIndex;
+    std::uint32_t m_lastAperture = 0;
     std::vector<ContourStep> m_steps;
+    std::map<GlyphKey, GlyphStrokes> m_glyphs;
 };
 
 // The two ends of an arc's quarter, exact.

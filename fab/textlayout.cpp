@@ -31,7 +31,7 @@ const StrokeFont::Glyph *glyphOrMark(const StrokeFont &font, char c, std::size_t
 
 Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::string_view text,
                             const StrokePlacement &placement, ApertureFunction function,
-                            std::uint32_t origin) {
+                            std::uint32_t origin, TextDrawing drawing) {
     const int turn = placement.rotation & ~Mirrored;
     if (turn < 0 || turn > 3)
         return Error{ErrorKind::BadBoard, "a string's rotation " +
@@ -47,27 +47,50 @@ Result<std::size_t> addText(LayerImage &image, const StrokeFont &font, std::stri
                                               " mil high, of lines " + placement.lineWidth.text() +
                                               " mil wide"};
     const bool mirrored = (placement.rotation & Mirrored) != 0;
-    // Turns a point of the string's own frame onto the board.
-    const auto place = [&](Mil x, Mil y) {
+    // Turns a point of the string's own frame about `from`.
+    const auto turned = [&](Point from, Mil x, Mil y) {
         if (mirrored)
             x = -x;
         switch (turn) {
         case 1:
-            return Point{placement.at.x - y, placement.at.y + x};
+            return Point{from.x - y, from.y + x};
         case 2:
-            return Point{placement.at.x - x, placement.at.y - y};
+            return Point{from.x - x, from.y - y};
         case 3:
-            return Point{placement.at.x + y, placement.at.y - x};
+            return Point{from.x + y, from.y - x};
         default:
-            return Point{placement.at.x + x, placement.at.y + y};
+            return Point{from.x + x, from.y + y};
         }
     };
+    // ... onto the board.
+    const auto place = [&](Mil x, Mil y) {
+        return turned(placement.at, x, y);
+    };
+    const bool flashes = drawing == TextDrawing::GlyphFlashes && placement.lineWidth.micromil > 0;
     std::size_t missing = 0;
     std::int64_t pen = 0; // grid units along the baseline
     for (const char c : text) {
         const StrokeFont::Glyph *glyph = glyphOrMark(font, c, missing);
         if (!glyph)
             continue;
+        if (flashes && !glyph->strokes.empty()) {
+            const GlyphKey key{font.glyph(c) ? c : '?', placement.height, placement.lineWidth,
+                               static_cast<std::uint8_t>(placement.rotation)};
+            if (!image.hasGlyph(key)) {
+                GlyphStrokes strokes;
+                for (const auto &stroke : glyph->strokes) {
+                    std::vector<Point> &points = strokes.emplace_back();
+                    for (const StrokeFont::GridPoint p : stroke)
+                        points.push_back(turned({}, scaled(p.x, placement.height, font.capHeight()),
+                                                scaled(p.y, placement.height, font.capHeight())));
+                }
+                image.defineGlyph(key, std::move(strokes));
+            }
+            image.addGlyph(place(scaled(pen, placement.height, font.capHeight()), Mil{}), key,
+                           function, origin);
+            pen += glyph->advance;
+            continue;
+        }
         for (const auto &stroke : glyph->strokes) {
             Point from = place(scaled(pen + stroke.front().x, placement.height, font.capHeight()),
                                scaled(stroke.front().y, placement.height, font.capHeight()));

@@ -479,6 +479,42 @@ TEST_F(GerberSet, EachRecordKindGivesItsLinesInTheLayerFile) {
     EXPECT_EQ(linesOf(written.files.at("gbs")), mask);
 }
 
+// Simplex '-' runs from (4, 9) to (22, 9) of its grid: at 21 mil a grid
+// step is a mil. A string and a designator, each character one flash of
+// its macro, a macro for each turn.
+TEST_F(GerberSet, TheLegendFlashesEachCharacterOfItsStringsAndDesignators) {
+    const Written written =
+        convert(board(pad("500 500 60 60 1 32 1 13") + text("100 200 21 0 2 7", "-") +
+                      component("-", "300 200 21 1 2 7", "")));
+    ASSERT_TRUE(written.ok) << written.error;
+    const std::vector<std::string> legend = {
+        "G04 #@! TF.GenerationSoftware,Vesk,vesk-drill,1.0.0*",
+        "G04 #@! TF.SameCoordinates*",
+        "G04 #@! TF.FileFunction,Legend,Top*",
+        "G04 #@! TF.FilePolarity,Positive*",
+        "G04 #@! TF.Part,Single*",
+        "%FSLAX46Y46*%",
+        "%MOIN*%",
+        "%AMGLYPH10*",
+        "1,1,0.002,0.004,0.009*",
+        "1,1,0.002,0.022,0.009*",
+        "20,1,0.002,0.004,0.009,0.022,0.009,0*%",
+        "%ADD10GLYPH10*%",
+        "%AMGLYPH11*",
+        "1,1,0.002,-0.009,0.004*",
+        "1,1,0.002,-0.009,0.022*",
+        "20,1,0.002,-0.009,0.004,-0.009,0.022,0*%",
+        "%ADD11GLYPH11*%",
+        "G01*",
+        "D10*",
+        "X100000Y200000D03*",
+        "D11*",
+        "X300000Y200000D03*",
+        "M02*",
+    };
+    EXPECT_EQ(linesOf(written.files.at("gto")), legend);
+}
+
 TEST_F(GerberSet, TheSameBoardGivesTheSameBytes) {
     std::string records;
     for (const Fixture &fixture : fixtures())

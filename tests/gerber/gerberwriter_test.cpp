@@ -5,6 +5,8 @@
 #include "gerbertext.h"
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 namespace vesk {
 namespace {
@@ -290,6 +292,143 @@ TEST(GerberWriter, RefusesWhatTheFormatCannotSayAndNamesTheLine) {
     EXPECT_FALSE(gerberText(LayerImage(), {}).ok());
 }
 
+// A character as one flash of the macro of its strokes: a circle at each
+// point of a stroke and a line between, turned and mirrored in the macro,
+// flashed where the pen stands for it. Simplex '-' runs from (4, 9) to
+// (22, 9) of its grid, 26 wide; at 21 mil a grid step is a mil.
+TEST(GerberWriter, FlashesEachCharacterAsTheMacroOfItsStrokes) {
+    const Result<StrokeFont> font = StrokeFont::hersheySimplex();
+    ASSERT_TRUE(font.ok());
+    const struct {
+        int rotation;
+        Lines expected;
+    } cases[] = {
+        {0,
+         {"%AMGLYPH10*", "1,1,0.002,0.004,0.009*", "1,1,0.002,0.022,0.009*",
+          "20,1,0.002,0.004,0.009,0.022,0.009,0*%", "%ADD10GLYPH10*%", "G01*", "D10*",
+          "X100000Y200000D03*", "X126000Y200000D03*", "M02*"}},
+        {1,
+         {"%AMGLYPH10*", "1,1,0.002,-0.009,0.004*", "1,1,0.002,-0.009,0.022*",
+          "20,1,0.002,-0.009,0.004,-0.009,0.022,0*%", "%ADD10GLYPH10*%", "G01*", "D10*",
+          "X100000Y200000D03*", "X100000Y226000D03*", "M02*"}},
+        {18,
+         {"%AMGLYPH10*", "1,1,0.002,0.004,-0.009*", "1,1,0.002,0.022,-0.009*",
+          "20,1,0.002,0.004,-0.009,0.022,-0.009,0*%", "%ADD10GLYPH10*%", "G01*", "D10*",
+          "X100000Y200000D03*", "X126000Y200000D03*", "M02*"}},
+    };
+    for (const auto &c : cases) {
+        LayerImage image;
+        ASSERT_TRUE(addText(image, font.value(), "--",
+                            {at("100", "200"), mil("21"), mil("2"), c.rotation},
+                            ApertureFunction::None, 0, TextDrawing::GlyphFlashes)
+                        .ok());
+        EXPECT_EQ(body(image), c.expected) << c.rotation;
+    }
+    // One macro for each character, size, width and turn used; a line of no
+    // width is drawn as strokes still.
+    LayerImage image;
+    for (const auto &[height, width, rotation] :
+         {std::tuple{"21", "2", 0}, {"21", "2", 1}, {"21", "3", 0}, {"20", "2", 0}, {"21", "2", 0}})
+        ASSERT_TRUE(addText(image, font.value(), "-H-",
+                            {at("0", "0"), mil(height), mil(width), rotation},
+                            ApertureFunction::None, 0, TextDrawing::GlyphFlashes)
+                        .ok());
+    ASSERT_TRUE(addText(image, font.value(), "-", {at("0", "0"), mil("21"), mil("0"), 0},
+                        ApertureFunction::None, 0, TextDrawing::GlyphFlashes)
+                    .ok());
+    const Lines lines = body(image);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &line) { return line.starts_with("%AMGLYPH"); }),
+              8);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &line) { return line.ends_with("D03*"); }),
+              15);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "%ADD10C,0*%"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "X22000Y9000D01*"), lines.end());
+}
+
+// Drawn twice, gathering the apertures and then writing as it goes, a layer
+// is the same text as drawn once and held, refused the same way, and
+// refused when the second drawing is not the first.
+TEST(GerberLayer, DrawnInTwoPassesIsTheTextOfTheLayerHeld) {
+    const Result<StrokeFont> font = StrokeFont::hersheySimplex();
+    ASSERT_TRUE(font.ok());
+    const StrokeFont &simplex = font.value();
+    const std::pair<const char *, std::function<void(LayerImage &)>> fixtures[] = {
+        {"nothing",
+         [](LayerImage &) {
+         }},
+        {"flashes, draws and arcs",
+         [](LayerImage &image) {
+             for (int i = 0; i < 40; ++i) {
+                 const Mil x = Mil::whole(37 * i % 500);
+                 image.addFlash({x, Mil::whole(i)}, static_cast<FlashShape>(i % 6), mil("50"),
+                                Mil::whole(20 + i % 3), ApertureFunction::ComponentPad, 100 + i);
+                 image.addDraw({x, x}, {x, Mil::whole(i)}, Mil::whole(i % 4),
+                               ApertureFunction::Conductor);
+                 image.addArc({x, x}, mil("20.5"), i % 4, mil("6"), ApertureFunction::Conductor);
+             }
+         }},
+        {"a region and clear polarity",
+         [](LayerImage &image) {
+             const ContourStep steps[] = {
+                 {ContourStep::Kind::Line, at("1000", "0"), {}},
+                 {ContourStep::Kind::ArcCounterClockwise, at("1000", "500"), at("1000", "250")},
+                 {ContourStep::Kind::Line, at("0", "0"), {}}};
+             image.addRegion(at("0", "0"), steps, ApertureFunction::Profile);
+             image.addFlash(at("0", "0"), FlashShape::Round, mil("30"), mil("30"),
+                            ApertureFunction::None, 0, Polarity::Clear);
+         }},
+        {"a region that does not close",
+         [](LayerImage &image) {
+             const ContourStep steps[] = {{ContourStep::Kind::Line, at("1000", "0"), {}}};
+             image.addRegion(at("5", "5"), steps, ApertureFunction::None, 31);
+         }},
+        {"text both ways",
+         [&simplex](LayerImage &image) {
+             for (const TextDrawing drawing : {TextDrawing::Strokes, TextDrawing::GlyphFlashes})
+                 EXPECT_TRUE(addText(image, simplex, "R12 Q?",
+                                     {at("10", "20"), mil("45"), mil("7"), 17},
+                                     ApertureFunction::Conductor, 3, drawing)
+                                 .ok());
+         }},
+        {"a coordinate finer than the grid",
+         [](LayerImage &image) {
+             image.addFlash(at("0", "0"), FlashShape::Round, mil("30"), mil("30"),
+                            ApertureFunction::None, 5);
+             image.addDraw(at("0", "0"), at("1.0005", "0"), mil("8"), ApertureFunction::None, 17);
+         }},
+        {"an aperture beyond 100 inches",
+         [](LayerImage &image) {
+             image.addFlash(at("0", "0"), FlashShape::Round, mil("30"), mil("30"),
+                            ApertureFunction::None, 5);
+             image.addFlash(at("0", "0"), FlashShape::Rectangle, mil("100001"), mil("30"),
+                            ApertureFunction::None, 23);
+         }},
+    };
+    const GerberLayerAttributes attributes{"Copper,L1,Top", FilePolarity::Positive, "", "a.pcb"};
+    for (const auto &[name, draw] : fixtures) {
+        LayerImage held;
+        draw(held);
+        const Result<std::string> once = gerberText(held, attributes);
+        const Result<std::string> twice = gerberTextOfPasses(attributes, draw);
+        ASSERT_EQ(once.ok(), twice.ok()) << name;
+        if (once)
+            EXPECT_EQ(once.value(), twice.value()) << name;
+        else
+            EXPECT_EQ(once.error().message, twice.error().message) << name;
+    }
+    int passes = 0;
+    const Result<std::string> changed =
+        gerberTextOfPasses(attributes, [&passes](LayerImage &image) {
+            for (int i = 0; i <= passes; ++i)
+                image.addDraw(at("0", "0"), at("10", "0"), mil("8"), ApertureFunction::None);
+            ++passes;
+        });
+    ASSERT_FALSE(changed.ok());
+    EXPECT_NE(changed.error().message.find("Copper,L1,Top"), std::string::npos);
+}
+
 TEST(GerberLayer, IsTheSameBytesEveryTime) {
     const auto layer = [] {
         const Result<StrokeFont> font = StrokeFont::hersheySimplex();
@@ -300,9 +439,11 @@ TEST(GerberLayer, IsTheSameBytesEveryTime) {
                            Mil::whole(20 + i % 3), ApertureFunction::ComponentPad, 100 + i);
             image.addArc({x, x}, mil("20.5"), i % 4, mil("6"), ApertureFunction::Conductor);
         }
-        EXPECT_TRUE(addText(image, font.value(), "U7", {at("10", "20"), mil("45"), mil("7"), 17},
-                            ApertureFunction::None)
-                        .ok());
+        for (const TextDrawing drawing : {TextDrawing::Strokes, TextDrawing::GlyphFlashes})
+            EXPECT_TRUE(addText(image, font.value(), "U7 Rq",
+                                {at("10", "20"), mil("45"), mil("7"), 17}, ApertureFunction::None,
+                                0, drawing)
+                            .ok());
         return layerText(image);
     };
     const std::string first = layer();

@@ -69,19 +69,21 @@ protected:
             GTEST_SKIP() << "gerbv is not installed (scripts/setup installs it)";
     }
 
-    // The layer drawn by gerbv, 1000 dots an inch over the square inch from
-    // the origin: a pixel is a mil, column x and row 999 - y.
-    testing::PngImage render(const LayerImage &image) {
+    // The layer drawn by gerbv, `dots` an inch over the square inch from
+    // the origin: at 1000 a pixel is a mil, column x and row 999 - y.
+    testing::PngImage render(const LayerImage &image, int dots = 1000) {
         const std::string gerber = m_dir.write("layer.gbr", layerText(image));
         const std::string png = m_dir.file("layer.png");
-        EXPECT_EQ(runGerbv(m_dir, "-x png -O 0x0 -W 1x1 -D 1000 -B 0 -b '#000000' -f '#FFFFFFFF'",
+        EXPECT_EQ(runGerbv(m_dir,
+                           "-x png -O 0x0 -W 1x1 -D " + std::to_string(dots) +
+                               " -B 0 -b '#000000' -f '#FFFFFFFF'",
                            gerber, png),
                   "");
         std::string error;
         testing::PngImage picture = testing::readPng(png, error);
         EXPECT_EQ(error, "");
-        EXPECT_EQ(picture.width, 1000);
-        EXPECT_EQ(picture.height, 1000);
+        EXPECT_EQ(picture.width, dots);
+        EXPECT_EQ(picture.height, dots);
         return picture;
     }
 
@@ -144,6 +146,14 @@ TEST_F(Gerbv, ReadsEveryKindOfPrimitiveBackWithoutAWord) {
                  ASSERT_TRUE(addText(image, font, "R1 C2 !Vesk~",
                                      {at("100", "200"), mil("60"), mil("8"), rotation},
                                      ApertureFunction::None)
+                                 .ok());
+         }},
+        {"text as glyph flashes",
+         [&font](LayerImage &image) {
+             for (const int rotation : {0, 1, 2, 3, 16, 17, 18, 19})
+                 ASSERT_TRUE(addText(image, font, "R1 C2 !Vesk~",
+                                     {at("100", "200"), mil("60"), mil("8"), rotation},
+                                     ApertureFunction::Conductor, 0, TextDrawing::GlyphFlashes)
                                  .ok());
          }},
     };
@@ -291,6 +301,65 @@ TEST_F(Gerbv, DrawsAStringAsHighAsItsCapitalsTurnedAboutItsStart) {
         EXPECT_NEAR(box.right, c.expected.right, 1) << c.rotation;
         EXPECT_NEAR(box.bottom, c.expected.bottom, 1) << c.rotation;
         EXPECT_NEAR(box.top, c.expected.top, 1) << c.rotation;
+    }
+}
+
+// A character flashed as the macro of its strokes lights the pixels its
+// strokes drawn one by one light, in each turn and mirror, at a size where
+// the two differ by a thousandth of a mil at most.
+TEST_F(Gerbv, DrawsAGlyphFlashAsItsStrokesDraw) {
+    const StrokeFont font = simplex();
+    const struct {
+        const char *text;
+        const char *height;
+        const char *width;
+        int rotation;
+    } cases[] = {
+        {"R1 C2", "60", "8", 0},  {"U17 Q", "47.3", "6.5", 1}, {"@Bg%&", "80", "12", 2},
+        {"~Wj.,", "33", "5", 3},  {"L-8 ?", "60", "10", 16},   {"S$e#k", "52", "7", 17},
+        {"m0O3y", "71", "9", 18}, {"{|}i!", "40", "4", 19},
+    };
+    for (const auto &c : cases) {
+        const auto drawn = [&](TextDrawing drawing) {
+            LayerImage image;
+            EXPECT_TRUE(addText(image, font, c.text,
+                                {at("500", "500"), mil(c.height), mil(c.width), c.rotation},
+                                ApertureFunction::None, 0, drawing)
+                            .ok());
+            return render(image, 2000);
+        };
+        const testing::PngImage strokes = drawn(TextDrawing::Strokes);
+        const testing::PngImage flashes = drawn(TextDrawing::GlyphFlashes);
+        ASSERT_EQ(strokes.red.size(), flashes.red.size());
+        // Whether the strokes' picture has both lit and dark pixels about
+        // this one: an edge, where the two ways of filling may tip apart.
+        const auto onEdge = [&strokes](int column, int row) {
+            bool lit = false;
+            bool dark = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const bool here = strokes.lit(column + dx, row + dy);
+                    lit = lit || here;
+                    dark = dark || !here;
+                }
+            }
+            return lit && dark;
+        };
+        std::size_t lit = 0;
+        std::size_t differ = 0;
+        std::size_t offEdge = 0;
+        for (int row = 0; row < strokes.height; ++row) {
+            for (int column = 0; column < strokes.width; ++column) {
+                lit += strokes.lit(column, row) ? 1 : 0;
+                if (strokes.lit(column, row) != flashes.lit(column, row)) {
+                    ++differ;
+                    offEdge += onEdge(column, row) ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(lit, 2000u) << c.text;
+        EXPECT_EQ(offEdge, 0u) << c.text << " turned " << c.rotation;
+        EXPECT_LE(differ, lit / 10) << c.text << " turned " << c.rotation;
     }
 }
 
