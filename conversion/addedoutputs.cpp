@@ -78,6 +78,31 @@ Result<FabOutputs> makeFab(const DrillPaths &paths, const BoardModel &model,
     return makeFabOutputs(model, drill, options, stemName, report, drillMapSvg(drill, plan, {}));
 }
 
+// The Gerber layers, each into its output as it is written, so that no
+// layer's text is held whole; each output is added to the set in the
+// layers' order.
+class LayerOutputs final : public GerberLayerSink {
+public:
+    LayerOutputs(const DrillPaths &paths, DrillOutputs &outputs, ConversionWithOutputs &done)
+        : m_paths(paths), m_outputs(outputs), m_done(done) {}
+
+    Result<std::function<void(std::string_view)>> open(std::string_view extension) override {
+        const std::string path = addedOutputPath(m_paths, extension);
+        auto output = m_outputs.add(path);
+        if (!output)
+            return output.error();
+        m_done.addedPaths.push_back(path);
+        ItemWriter *writer = output.value();
+        return std::function<void(std::string_view)>(
+            [writer](std::string_view bytes) { writer->writeRaw(bytes); });
+    }
+
+private:
+    const DrillPaths &m_paths;
+    DrillOutputs &m_outputs;
+    ConversionWithOutputs &m_done;
+};
+
 // Files named beside the three files (never the board itself) into the set.
 Status addBesideBoard(const DrillPaths &paths, std::string_view fileName,
                       const std::vector<ZipEntry> &files, DrillOutputs &outputs,
@@ -179,30 +204,14 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     // The Gerber layers, for the files beside the board and for the fab
     // package: those with content go into the set; a layer file of this
     // tool's that has none now goes once the set is in place, another
-    // program's file of that name stays.
+    // program's file of that name stays. The fab package needs the layers'
+    // texts; without it each layer is written into its file as it is made.
     std::optional<GerberSet> layers;
-    std::vector<std::string> staleLayers;
-    if (added.gerber || added.fab) {
+    if (added.fab) {
         auto made = makeGerberSet(model.value(), added.gerberOptions);
         if (!made)
             return fail(made.error());
         layers = std::move(made).value();
-    }
-    if (added.gerber) {
-        for (const std::string &extension : layers->unwritten) {
-            const std::string path = addedOutputPath(paths, extension);
-            std::error_code ec;
-            if (!std::filesystem::exists(toFsPath(path), ec))
-                continue;
-            if (isOwnGerberFile(path))
-                staleLayers.push_back(path);
-            else
-                done.gerberWarnings.push_back(path + ": another program's file, kept as it is; "
-                                                     "the board has nothing for that layer");
-        }
-        done.gerberOutline = layers->outline;
-        done.gerberWarnings.insert(done.gerberWarnings.begin(), layers->warnings.begin(),
-                                   layers->warnings.end());
     }
     // The report, written beside the board and packed in the fab package.
     const std::string report = added.report || added.fab || added.netlist
@@ -251,16 +260,39 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                 !written)
                 return written;
         }
-        if (added.gerber) {
+        if (added.gerber && layers) {
             for (const GerberLayerFile &file : layers->files) {
                 if (Status written = addOutput(file.extension, file.text); !written)
                     return written;
             }
+        } else if (added.gerber) {
+            LayerOutputs layerOutputs(paths, outputs, done);
+            auto made = makeGerberSet(model.value(), added.gerberOptions, &layerOutputs);
+            if (!made)
+                return made.error();
+            layers = std::move(made).value();
         }
         return {};
     };
     if (Status finished = sortAndFinish(outputs, paths, list, addAll); !finished)
         return fail(finished.error());
+    std::vector<std::string> staleLayers;
+    if (added.gerber) {
+        for (const std::string &extension : layers->unwritten) {
+            const std::string path = addedOutputPath(paths, extension);
+            std::error_code ec;
+            if (!std::filesystem::exists(toFsPath(path), ec))
+                continue;
+            if (isOwnGerberFile(path))
+                staleLayers.push_back(path);
+            else
+                done.gerberWarnings.push_back(path + ": another program's file, kept as it is; "
+                                                     "the board has nothing for that layer");
+        }
+        done.gerberOutline = layers->outline;
+        done.gerberWarnings.insert(done.gerberWarnings.begin(), layers->warnings.begin(),
+                                   layers->warnings.end());
+    }
     // The set is in place and still claimed: no stale layer stays beside it.
     for (const std::string &path : staleLayers) {
         std::error_code ec;

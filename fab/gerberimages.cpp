@@ -91,16 +91,20 @@ Result<std::string> GerberImage::fileText(std::string fileFunction, std::string 
     return gerberText(*m_image, attributes);
 }
 
-Result<std::string> GerberImage::streamedFileText(std::string fileFunction,
-                                                  std::string sameCoordinates,
-                                                  std::string sourceName,
-                                                  const std::function<void(GerberImage &)> &draw) {
+Result<std::string>
+GerberImage::streamedFileText(std::string fileFunction, std::string sameCoordinates,
+                              std::string sourceName,
+                              const std::function<void(GerberImage &)> &draw,
+                              const std::function<void(std::string_view)> &sink) {
     const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
                                            std::move(sameCoordinates), std::move(sourceName)};
-    return gerberTextOfPasses(attributes, [&draw](LayerImage &layer) {
-        GerberImage image(layer);
-        draw(image);
-    });
+    return gerberTextOfPasses(
+        attributes,
+        [&draw](LayerImage &layer) {
+            GerberImage image(layer);
+            draw(image);
+        },
+        sink);
 }
 
 std::string gerberCopperFunction(int index, int layerCount) {

@@ -68,9 +68,11 @@ public:
     // The file of the layer that draw adds to the image it is given, its
     // objects written as they come rather than held: draw is called twice
     // and must add the same both times (see gerberTextOfPasses).
-    static Result<std::string> streamedFileText(std::string fileFunction,
-                                                std::string sameCoordinates, std::string sourceName,
-                                                const std::function<void(GerberImage &)> &draw);
+    // Given a sink, the text goes to it as it is written instead.
+    static Result<std::string>
+    streamedFileText(std::string fileFunction, std::string sameCoordinates, std::string sourceName,
+                     const std::function<void(GerberImage &)> &draw,
+                     const std::function<void(std::string_view)> &sink = {});
 
 private:
     explicit GerberImage(LayerImage &borrowed);

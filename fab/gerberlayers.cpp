@@ -220,57 +220,72 @@ bool isCopper(int layer) {
 struct Survey {
     std::array<bool, GerberExtensions.size()> content{};
     bool drilledCopper = false; // a drilled pad or a via
+    bool plane = false;         // a record on a plane layer; the first at planeLine
+    std::size_t planeLine = 0;
+
+    // Another kind's findings after these.
+    void merge(const Survey &other) {
+        for (std::size_t i = 0; i < content.size(); ++i)
+            content[i] = content[i] || other.content[i];
+        drilledCopper = drilledCopper || other.drilledCopper;
+        if (!plane && other.plane) {
+            plane = true;
+            planeLine = other.planeLine;
+        }
+    }
 };
 
-Survey survey(const BoardModel &model, Warnings &warnings) {
-    Survey found;
+// The kinds of record, surveyed each on a thread of its own.
+enum class RecordKind : std::size_t { Pads, Vias, Tracks, Arcs, Strings, Components, Count };
+
+void survey(const BoardModel &model, RecordKind kind, Survey &found, Warnings &warnings) {
     const auto mark = [&](Layer layer) {
         found.content[static_cast<std::size_t>(layer)] = true;
     };
     const auto markCopper = [&](int layer) {
         found.content[static_cast<std::size_t>(layer - boardlayer::TopCopper)] = true;
     };
-    bool plane = false;
-    std::size_t planeLine = 0;
     const auto onPlane = [&](int layer, std::size_t line) {
-        if (layerRole(layer) == LayerRole::Plane && !plane) {
-            plane = true;
-            planeLine = line;
+        if (layerRole(layer) == LayerRole::Plane && !found.plane) {
+            found.plane = true;
+            found.planeLine = line;
         }
     };
-    for (const PadView view : model.pads()) {
-        const std::optional<Pad> pad = readPad(view);
-        onPlane(view.plane().toInt(), view.line());
-        onPlane(view.layer(), view.line());
-        if (!pad) {
-            warnings.add("a pad whose place or size is no exact length above zero is left out",
-                         view.line());
-            continue;
+    if (kind == RecordKind::Pads)
+        for (const PadView view : model.pads()) {
+            const std::optional<Pad> pad = readPad(view);
+            onPlane(view.plane().toInt(), view.line());
+            onPlane(view.layer(), view.line());
+            if (!pad) {
+                warnings.add("a pad whose place or size is no exact length above zero is left out",
+                             view.line());
+                continue;
+            }
+            if (!pad->knownShape)
+                warnings.add("a pad of shape " + std::string(view.shapeField().text()) +
+                                 ", which is none of 1 to 6, is flashed round",
+                             view.line());
+            if (view.drilled())
+                found.drilledCopper = true;
+            else if (isCopper(pad->layer)) {
+                markCopper(pad->layer);
+                if (pad->layer == boardlayer::TopCopper)
+                    mark(Layer::TopPaste);
+                if (pad->layer == boardlayer::BottomCopper)
+                    mark(Layer::BottomPaste);
+            } else if (layerRole(pad->layer) != LayerRole::Plane)
+                warnings.add("a pad on layer " + std::string(view.layerField().text()) +
+                                 ", which is no copper layer, is left out",
+                             view.line());
         }
-        if (!pad->knownShape)
-            warnings.add("a pad of shape " + std::string(view.shapeField().text()) +
-                             ", which is none of 1 to 6, is flashed round",
-                         view.line());
-        if (view.drilled())
-            found.drilledCopper = true;
-        else if (isCopper(pad->layer)) {
-            markCopper(pad->layer);
-            if (pad->layer == boardlayer::TopCopper)
-                mark(Layer::TopPaste);
-            if (pad->layer == boardlayer::BottomCopper)
-                mark(Layer::BottomPaste);
-        } else if (layerRole(pad->layer) != LayerRole::Plane)
-            warnings.add("a pad on layer " + std::string(view.layerField().text()) +
-                             ", which is no copper layer, is left out",
-                         view.line());
-    }
-    for (const ViaView view : model.vias()) {
-        if (readVia(view))
-            found.drilledCopper = true;
-        else
-            warnings.add("a via without an exact diameter above zero is left out of the copper",
-                         view.line());
-    }
+    if (kind == RecordKind::Vias)
+        for (const ViaView view : model.vias()) {
+            if (readVia(view))
+                found.drilledCopper = true;
+            else
+                warnings.add("a via without an exact diameter above zero is left out of the copper",
+                             view.line());
+        }
     const auto drawnOn = [&](int layer, std::size_t line, std::string_view what) {
         onPlane(layer, line);
         if (isCopper(layer))
@@ -285,48 +300,69 @@ Survey survey(const BoardModel &model, Warnings &warnings) {
                                              "outline is left out",
                          line);
     };
-    for (const TrackView view : model.tracks()) {
-        if (!readTrack(view)) {
-            warnings.add("a track whose ends or width are no exact lengths is left out",
-                         view.line());
-            continue;
+    if (kind == RecordKind::Tracks)
+        for (const TrackView view : model.tracks()) {
+            if (!readTrack(view)) {
+                warnings.add("a track whose ends or width are no exact lengths is left out",
+                             view.line());
+                continue;
+            }
+            drawnOn(view.layer(), view.line(), "a track");
         }
-        drawnOn(view.layer(), view.line(), "a track");
-    }
-    for (const ArcView view : model.arcs()) {
-        if (!readArc(view)) {
-            warnings.add("an arc whose centre, radius, width or quarters cannot be drawn is left "
-                         "out",
-                         view.line());
-            continue;
+    if (kind == RecordKind::Arcs)
+        for (const ArcView view : model.arcs()) {
+            if (!readArc(view)) {
+                warnings.add(
+                    "an arc whose centre, radius, width or quarters cannot be drawn is left "
+                    "out",
+                    view.line());
+                continue;
+            }
+            drawnOn(view.layer(), view.line(), "an arc");
         }
-        drawnOn(view.layer(), view.line(), "an arc");
-    }
-    for (const StringView view : model.strings()) {
-        const std::optional<Text> text = readString(view);
-        if (!text) {
-            warnings.add("a string whose place or size is no exact length is left out",
-                         view.line());
-            continue;
+    if (kind == RecordKind::Strings)
+        for (const StringView view : model.strings()) {
+            const std::optional<Text> text = readString(view);
+            if (!text) {
+                warnings.add("a string whose place or size is no exact length is left out",
+                             view.line());
+                continue;
+            }
+            if (!text->text.empty())
+                drawnOn(text->layer, view.line(), "a string");
         }
-        if (!text->text.empty())
-            drawnOn(text->layer, view.line(), "a string");
-    }
-    for (const ComponentView view : model.components()) {
-        const std::optional<Text> text = readDesignator(view);
-        if (!text) {
-            warnings.add("a designator whose place or size is no exact length is left out",
-                         view.line());
-            continue;
+    if (kind == RecordKind::Components)
+        for (const ComponentView view : model.components()) {
+            const std::optional<Text> text = readDesignator(view);
+            if (!text) {
+                warnings.add("a designator whose place or size is no exact length is left out",
+                             view.line());
+                continue;
+            }
+            if (!text->text.empty())
+                drawnOn(text->layer, view.line(), "a designator");
         }
-        if (!text->text.empty())
-            drawnOn(text->layer, view.line(), "a designator");
+}
+
+// What the board holds, each kind of record on a thread of its own; the
+// warnings in the order one pass over the kinds would give them.
+Survey survey(const BoardModel &model, Warnings &warnings) {
+    constexpr std::size_t kinds = static_cast<std::size_t>(RecordKind::Count);
+    std::array<Survey, kinds> found{};
+    std::vector<Warnings> told(kinds, Warnings(model.boardPath()));
+    runOnThreads(kinds, [&](std::size_t k) {
+        survey(model, static_cast<RecordKind>(k), found[k], told[k]);
+    });
+    Survey all;
+    for (std::size_t k = 0; k < kinds; ++k) {
+        all.merge(found[k]);
+        warnings.merge(told[k]);
     }
-    if (plane)
+    if (all.plane)
         warnings.add("the board uses a plane layer (9 or 10); planes are not written, so the "
                      "Gerber set leaves them out",
-                     planeLine);
-    return found;
+                     all.planeLine);
+    return all;
 }
 
 // One pass over the records for one layer. What cannot be drawn is told
@@ -341,8 +377,10 @@ public:
 
     void copper(GerberImage &image, int layer) {
         for (const PadView view : m_model.pads()) {
+            if (!view.drilled() && view.layer() != layer)
+                continue;
             const std::optional<Pad> pad = readPad(view);
-            if (!pad || (!view.drilled() && pad->layer != layer))
+            if (!pad)
                 continue;
             image.flash(pad->at, pad->form, pad->xSize, pad->ySize,
                         view.drilled() ? GerberUse::ComponentPad : GerberUse::SmdPad, pad->origin);
@@ -360,8 +398,10 @@ public:
     void mask(GerberImage &image, int layer) {
         const Mil grow = m_options.maskExpansion + m_options.maskExpansion;
         for (const PadView view : m_model.pads()) {
+            if (!view.drilled() && view.layer() != layer)
+                continue;
             const std::optional<Pad> pad = readPad(view);
-            if (!pad || (!view.drilled() && pad->layer != layer))
+            if (!pad)
                 continue;
             image.flash(pad->at, pad->form, pad->xSize + grow, pad->ySize + grow, GerberUse::Plain,
                         pad->origin);
@@ -377,8 +417,9 @@ public:
 
     void paste(GerberImage &image, int layer) {
         for (const PadView view : m_model.pads()) {
-            const std::optional<Pad> pad = readPad(view);
-            if (pad && !view.drilled() && pad->layer == layer)
+            if (view.drilled() || view.layer() != layer)
+                continue;
+            if (const std::optional<Pad> pad = readPad(view))
                 image.flash(pad->at, pad->form, pad->xSize, pad->ySize, GerberUse::Plain,
                             pad->origin);
         }
@@ -468,13 +509,38 @@ struct LayerMade {
     std::string text;
 };
 
-} // namespace
+// The text of a layer as its job draws it: into the sink opened for it,
+// else kept.
+Result<std::string> layerText(const BoardModel &model, const StrokeFont &font,
+                              const GerberOptions &options, const BoardOutline &outline,
+                              const LayerJob &job, Warnings &warnings,
+                              const std::function<void(std::string_view)> &sink) {
+    const auto layer = static_cast<Layer>(job.index);
+    LayerFill fill(model, font, options, warnings);
+    const auto draw = [&](GerberImage &image) {
+        if (job.index <= static_cast<std::size_t>(Layer::BottomCopper))
+            fill.copper(image, boardLayerOf(job.index));
+        else if (layer == Layer::TopMask || layer == Layer::BottomMask)
+            fill.mask(image,
+                      layer == Layer::TopMask ? boardlayer::TopCopper : boardlayer::BottomCopper);
+        else if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
+            fill.paste(image,
+                       layer == Layer::TopPaste ? boardlayer::TopCopper : boardlayer::BottomCopper);
+        else if (layer == Layer::TopLegend || layer == Layer::BottomLegend)
+            fill.legend(image, layer == Layer::TopLegend ? boardlayer::TopSilkscreen
+                                                         : boardlayer::BottomSilkscreen);
+        else
+            LayerFill::outline(image, outline);
+        fill.quiet();
+    };
+    return GerberImage::streamedFileText(job.function, "", model.boardPath(), draw, sink);
+}
 
-Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &options) {
-    const Result<StrokeFont> font = StrokeFont::hersheySimplex();
-    if (!font)
-        return font.error();
-    Warnings warnings(model.boardPath());
+// The layers but the outline: which there are, from the survey, and each
+// drawn on a thread of its own; their warnings are their own, told after
+// the survey's in the layers' order.
+Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
+                  GerberLayerSink *sink, GerberSet &set, Warnings &warnings) {
     Survey found = survey(model, warnings);
     std::array<bool, GerberExtensions.size()> &written = found.content;
     const auto at = [](Layer layer) {
@@ -493,19 +559,14 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
     written[at(Layer::TopMask)] = written[at(Layer::TopCopper)];
     written[at(Layer::BottomMask)] = written[at(Layer::BottomCopper)];
 
-    const BoardOutline outline = boardOutline(model);
-    written[at(Layer::Outline)] = outline.source != OutlineSource::None;
-
     int inner = 0;
     for (std::size_t copper = 1; copper < at(Layer::BottomCopper); ++copper)
         inner += written[copper] ? 1 : 0;
     const int copperCount = 2 + inner;
 
-    GerberSet set;
-    set.outline = outlineSummary(outline);
     std::vector<LayerJob> jobs;
     int innerIndex = 1;
-    for (std::size_t i = 0; i < GerberExtensions.size(); ++i) {
+    for (std::size_t i = 0; i < at(Layer::Outline); ++i) {
         if (!written[i]) {
             set.unwritten.emplace_back(GerberExtensions[i]);
             continue;
@@ -521,50 +582,79 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
             function = layer == Layer::TopMask ? "Soldermask,Top" : "Soldermask,Bot";
         else if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
             function = layer == Layer::TopPaste ? "Paste,Top" : "Paste,Bot";
-        else if (layer == Layer::TopLegend || layer == Layer::BottomLegend)
-            function = layer == Layer::TopLegend ? "Legend,Top" : "Legend,Bot";
         else
-            function = "Profile,NP";
+            function = layer == Layer::TopLegend ? "Legend,Top" : "Legend,Bot";
         jobs.push_back({i, std::move(function)});
     }
-    // Each layer on a thread of its own, drawn into its text as it goes;
-    // its warnings are its own, told after the survey's in the layers' order.
+    std::vector<std::function<void(std::string_view)>> sinks(jobs.size());
+    if (sink) {
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            auto opened = sink->open(GerberExtensions[jobs[k].index]);
+            if (!opened)
+                return opened.error();
+            sinks[k] = std::move(opened).value();
+        }
+    }
     std::vector<LayerMade> made(jobs.size());
     std::vector<Warnings> layerWarnings(jobs.size(), Warnings(model.boardPath()));
-    const auto make = [&](std::size_t k) {
-        const LayerJob &job = jobs[k];
-        const auto layer = static_cast<Layer>(job.index);
-        LayerFill fill(model, font.value(), options, layerWarnings[k]);
-        const auto draw = [&](GerberImage &image) {
-            if (job.index <= at(Layer::BottomCopper))
-                fill.copper(image, boardLayerOf(job.index));
-            else if (layer == Layer::TopMask || layer == Layer::BottomMask)
-                fill.mask(image, layer == Layer::TopMask ? boardlayer::TopCopper
-                                                         : boardlayer::BottomCopper);
-            else if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
-                fill.paste(image, layer == Layer::TopPaste ? boardlayer::TopCopper
-                                                           : boardlayer::BottomCopper);
-            else if (layer == Layer::TopLegend || layer == Layer::BottomLegend)
-                fill.legend(image, layer == Layer::TopLegend ? boardlayer::TopSilkscreen
-                                                             : boardlayer::BottomSilkscreen);
-            else
-                LayerFill::outline(image, outline);
-            fill.quiet();
-        };
+    const BoardOutline noOutline;
+    runOnThreads(std::min<std::size_t>(jobs.size(), usableCpuCount()), [&](std::size_t k) {
         Result<std::string> text =
-            GerberImage::streamedFileText(job.function, "", model.boardPath(), draw);
+            layerText(model, font, options, noOutline, jobs[k], layerWarnings[k], sinks[k]);
         if (text)
             made[k].text = std::move(text).value();
         else
             made[k].error = text.error();
-    };
-    runOnThreads(std::min<std::size_t>(jobs.size(), usableCpuCount()), make);
+    });
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         if (made[k].error)
             return *made[k].error;
         warnings.merge(layerWarnings[k]);
         set.files.push_back(
             {std::string(GerberExtensions[jobs[k].index]), std::move(made[k].text)});
+    }
+    return {};
+}
+
+} // namespace
+
+Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &options,
+                                GerberLayerSink *sink) {
+    const Result<StrokeFont> font = StrokeFont::hersheySimplex();
+    if (!font)
+        return font.error();
+    Warnings warnings(model.boardPath());
+    GerberSet set;
+    // The outline is found while the other layers are drawn.
+    BoardOutline outline;
+    Status drawn;
+    runOnThreads(2, [&](std::size_t k) {
+        if (k == 0)
+            outline = boardOutline(model);
+        else
+            drawn = drawLayers(model, font.value(), options, sink, set, warnings);
+    });
+    if (!drawn)
+        return drawn.error();
+    set.outline = outlineSummary(outline);
+    const std::string_view profile = GerberExtensions.back();
+    if (outline.source == OutlineSource::None)
+        set.unwritten.emplace_back(profile);
+    else {
+        std::function<void(std::string_view)> outlineSink;
+        if (sink) {
+            auto opened = sink->open(profile);
+            if (!opened)
+                return opened.error();
+            outlineSink = std::move(opened).value();
+        }
+        Warnings none(model.boardPath());
+        Result<std::string> text =
+            layerText(model, font.value(), options, outline,
+                      {GerberExtensions.size() - 1, "Profile,NP"}, none, outlineSink);
+        if (!text)
+            return text.error();
+        set.files.push_back({std::string(profile), std::move(text).value()});
     }
     set.warnings = warnings.lines();
     return set;

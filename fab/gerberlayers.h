@@ -4,6 +4,7 @@
 #include "fab/mil.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,19 @@ inline constexpr std::array<std::string_view, 13> GerberExtensions = {
 struct GerberLayerFile {
     std::string extension; // one of GerberExtensions
     std::string text;
+};
+
+// Where the layers of a set go as they are written.
+class GerberLayerSink {
+public:
+    // Called for each layer to be written, in the set's order, one call at
+    // a time, before any of its text: where its text goes, piece by piece,
+    // from the thread that writes it (one thread a layer). A failure ends
+    // the set with it.
+    virtual Result<std::function<void(std::string_view)>> open(std::string_view extension) = 0;
+
+protected:
+    ~GerberLayerSink() = default;
 };
 
 struct GerberSet {
@@ -52,6 +66,10 @@ struct GerberSet {
 // Planes (9, 10) are left out, with a warning. Refused, naming the board
 // line: what the Gerber writer refuses (a coordinate finer than a thousandth
 // of a mil, a size beyond 100 inches).
-Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &options);
+//
+// Given a sink, each layer's text goes to it as it is written rather than
+// into the set's files, whose texts are then empty.
+Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &options,
+                                GerberLayerSink *sink = nullptr);
 
 } // namespace vesk

@@ -25,6 +25,8 @@ constexpr std::int64_t ApertureLimit = 100'000 * Mil::PerMil;
 // tenths of a size stay exact.
 constexpr std::int64_t PicoinchPerMicromil = 1000;
 constexpr int PicoinchScale = 12;
+// A written layer goes to its sink in pieces of this size.
+constexpr std::size_t PieceSize = std::size_t(1) << 20;
 
 std::string_view functionText(ApertureFunction function) {
     switch (function) {
@@ -100,7 +102,7 @@ public:
     // objectCount objects to come.
     Status begin(std::size_t objectCount) {
         // Pages reserved and never touched cost no memory.
-        m_out.reserve(1024 + objectCount * 48);
+        m_out.reserve(m_sink ? PieceSize + 4096 : 1024 + objectCount * 48);
         if (const Status header = writeHeader(); !header)
             return header;
         if (m_image.empty()) {
@@ -119,16 +121,28 @@ public:
         return {};
     }
 
+    // From now on the text goes to the sink a piece at a time.
+    void sendTo(const GerberTextSink &sink) { m_sink = &sink; }
+
     void take(const LayerImage::Object &object, std::span<const ContourStep> steps) override {
-        if (!m_failure)
-            if (Status written = writeObject(object, steps); !written)
-                m_failure = written.error();
+        if (m_failure)
+            return;
+        if (Status written = writeObject(object, steps); !written)
+            m_failure = written.error();
+        else if (m_sink && m_out.size() >= PieceSize) {
+            (*m_sink)(m_out);
+            m_out.clear();
+        }
     }
 
     Result<std::string> finish() {
         if (m_failure)
             return *m_failure;
         line("M02*");
+        if (m_sink) {
+            (*m_sink)(m_out);
+            return std::string();
+        }
         return std::move(m_out);
     }
 
@@ -530,6 +544,7 @@ private:
     int m_aperture = 0;
     std::optional<Point> m_at;
     std::optional<Error> m_failure;
+    const GerberTextSink *m_sink = nullptr;
 };
 
 } // namespace
@@ -544,11 +559,14 @@ Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttribu
 }
 
 Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
-                                       const std::function<void(LayerImage &)> &draw) {
+                                       const std::function<void(LayerImage &)> &draw,
+                                       const GerberTextSink &sink) {
     LayerImage image;
     image.gatherAperturesOnly();
     draw(image);
     Writer writer(image, attributes);
+    if (sink)
+        writer.sendTo(sink);
     // The count of the first pass, before the second adds to it.
     const std::size_t count = image.objectCount();
     if (const Status begun = writer.begin(count); !begun)

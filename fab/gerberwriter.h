@@ -41,11 +41,17 @@ std::string copperFileFunction(int index, int layerCount);
 // with a character the format cannot hold.
 Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttributes &attributes);
 
+// Where a layer's text goes piece by piece, as it is written.
+using GerberTextSink = std::function<void(std::string_view)>;
+
 // The same text for the layer that draw adds to an image, without holding
 // its objects: draw is called twice, first to gather the apertures, then
 // to write each object into the text as it comes; it must add the same
-// objects both times.
+// objects both times. Given a sink, the text goes to it in pieces of about
+// a megabyte as it is written and the result is empty; on a refusal what
+// went to the sink is to be dropped.
 Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
-                                       const std::function<void(LayerImage &)> &draw);
+                                       const std::function<void(LayerImage &)> &draw,
+                                       const GerberTextSink &sink = {});
 
 } // namespace vesk
