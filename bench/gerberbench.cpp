@@ -1,6 +1,7 @@
 // vesk-drill --gerber against the plain conversion of the same board, both
-// as whole processes, alternated pair by pair in the same run; the goal is
-// the Gerber set within 4 times the plain conversion.
+// as whole processes, alternated pair by pair in the same run, with each
+// one's own peak memory; the goal is the Gerber set within 4 times the
+// plain conversion.
 //
 //   vesk-gerberbench [--pairs N] [POINTS...]   (default 3 pairs, 1000000)
 
@@ -25,12 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Seconds for one run of vesk-drill with args, or -1 when it failed.
-double runDrill(std::vector<std::string> args) {
-    return vesk::bench::runProgram(VESK_DRILL, std::move(args)).seconds;
-}
+using vesk::bench::ProcessRun;
 
-using vesk::bench::median;
+ProcessRun runDrill(std::vector<std::string> args) {
+    return vesk::bench::runProgram(VESK_DRILL, std::move(args));
+}
 
 } // namespace
 
@@ -50,27 +50,32 @@ int main(int argc, char **argv) {
     fs::create_directories(dir);
     const std::string board = (dir / "board.pcb").string();
 
-    std::printf("| drilled points | plain run s | --gerber run s | ratio | goal | within |\n"
-                "|---:|---:|---:|---:|---:|:---:|\n");
+    std::printf("| drilled points | plain run s | plain MiB | --gerber run s | --gerber MiB | "
+                "ratio | goal | within |\n"
+                "|---:|---:|---:|---:|---:|---:|---:|:---:|\n");
     int failures = 0;
     for (const unsigned long long points : sizes) {
         {
             std::ofstream out(board, std::ios::binary);
             vesk::bench::generateBoard(out, points, 42);
         }
-        std::vector<double> plain, gerber;
+        // The files exist from here on, as for a user converting again.
+        runDrill({"--gerber", board});
+        std::vector<ProcessRun> plain, gerber;
         for (int i = 0; i < pairs; ++i) {
             plain.push_back(runDrill({board}));
             gerber.push_back(runDrill({"--gerber", board}));
         }
-        const double p = median(plain), g = median(gerber);
-        if (p < 0 || g < 0) {
-            std::printf("| %llu | failed | | | | |\n", points);
+        if (vesk::bench::anyFailed(plain) || vesk::bench::anyFailed(gerber)) {
+            std::printf("| %llu | failed | | | | | | |\n", points);
             ++failures;
             continue;
         }
+        const double p = vesk::bench::medianSeconds(plain);
+        const double g = vesk::bench::medianSeconds(gerber);
         const double ratio = g / p;
-        std::printf("| %llu | %.3f | %.3f | %.2f | 4 | %s |\n", points, p, g, ratio,
+        std::printf("| %llu | %.3f | %.0f | %.3f | %.0f | %.2f | 4 | %s |\n", points, p,
+                    vesk::bench::peakMiB(plain), g, vesk::bench::peakMiB(gerber), ratio,
                     ratio <= 4 ? "yes" : "no");
         std::fflush(stdout);
     }
