@@ -107,6 +107,32 @@ GerberImage::streamedFileText(std::string fileFunction, std::string sameCoordina
         sink);
 }
 
+GerberImage GerberImage::gathering() {
+    GerberImage image;
+    image.m_image->gatherAperturesOnly();
+    return image;
+}
+
+void GerberImage::gatherFrom(const GerberImage &other) {
+    m_image->gatherFrom(*other.m_image);
+}
+
+Result<std::string>
+GerberImage::fileTextOfGathered(GerberImage gathered, std::string fileFunction,
+                                std::string sameCoordinates, std::string sourceName,
+                                const std::function<void(GerberImage &)> &draw,
+                                const std::function<void(std::string_view)> &sink) {
+    const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
+                                           std::move(sameCoordinates), std::move(sourceName)};
+    return gerberTextOfGathered(
+        *gathered.m_image, attributes,
+        [&draw](LayerImage &layer) {
+            GerberImage image(layer);
+            draw(image);
+        },
+        sink);
+}
+
 std::string gerberCopperFunction(int index, int layerCount) {
     return copperFileFunction(index, layerCount);
 }

@@ -74,6 +74,17 @@ public:
                      const std::function<void(GerberImage &)> &draw,
                      const std::function<void(std::string_view)> &sink = {});
 
+    // An image that only gathers the apertures of what is added, as the
+    // first pass of streamedFileText does; another's added to it after what
+    // it holds.
+    static GerberImage gathering();
+    void gatherFrom(const GerberImage &other);
+    // As streamedFileText with its first pass done already, into gathered.
+    static Result<std::string>
+    fileTextOfGathered(GerberImage gathered, std::string fileFunction, std::string sameCoordinates,
+                       std::string sourceName, const std::function<void(GerberImage &)> &draw,
+                       const std::function<void(std::string_view)> &sink = {});
+
 private:
     explicit GerberImage(LayerImage &borrowed);
 

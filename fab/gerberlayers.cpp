@@ -215,8 +215,132 @@ bool isCopper(int layer) {
     return layer >= boardlayer::TopCopper && layer <= boardlayer::BottomCopper;
 }
 
-// What the board holds, as the layers need to know it: one pass over every
-// record, which is also where each record that cannot be drawn is told of.
+constexpr std::size_t LayerCount = GerberExtensions.size() - 1; // all but the outline
+
+constexpr std::size_t at(Layer layer) {
+    return static_cast<std::size_t>(layer);
+}
+
+// The copper layer of each side's mask and paste.
+constexpr int sideOf(Layer layer) {
+    return layer == Layer::TopMask || layer == Layer::TopPaste ? boardlayer::TopCopper
+                                                               : boardlayer::BottomCopper;
+}
+
+// Whether a pad is flashed on the layer.
+constexpr bool padOn(Layer layer, bool drilled, int padLayer) {
+    if (at(layer) <= at(Layer::BottomCopper))
+        return drilled || padLayer == boardLayerOf(at(layer));
+    if (layer == Layer::TopMask || layer == Layer::BottomMask)
+        return drilled || padLayer == sideOf(layer);
+    if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
+        return !drilled && padLayer == sideOf(layer);
+    return false;
+}
+
+// Whether vias are flashed on the layer.
+constexpr bool viasOn(Layer layer, const GerberOptions &options) {
+    return at(layer) <= at(Layer::BottomCopper) ||
+           ((layer == Layer::TopMask || layer == Layer::BottomMask) && options.openVias);
+}
+
+// The set's layer that a track, arc or text of the board layer is drawn
+// on, if any.
+std::optional<Layer> drawnLayer(int layer) {
+    if (isCopper(layer))
+        return static_cast<Layer>(layer - boardlayer::TopCopper);
+    if (layer == boardlayer::TopSilkscreen)
+        return Layer::TopLegend;
+    if (layer == boardlayer::BottomSilkscreen)
+        return Layer::BottomLegend;
+    return std::nullopt;
+}
+
+// What each record draws on each layer of the set (the outline aside), the
+// same for the layer's two passes and wherever they are made.
+class RecordDraw {
+public:
+    RecordDraw(const StrokeFont &font, const GerberOptions &options)
+        : m_font(font), m_options(options) {}
+
+    // Copper gets its side's pads and every drilled one; a mask an opening
+    // for each of them, grown by the expansion; paste its side's surface pads.
+    void pad(GerberImage &image, Layer layer, const Pad &pad, bool drilled) const {
+        if (!padOn(layer, drilled, pad.layer))
+            return;
+        const Mil grow = m_options.maskExpansion + m_options.maskExpansion;
+        if (at(layer) <= at(Layer::BottomCopper))
+            image.flash(pad.at, pad.form, pad.xSize, pad.ySize,
+                        drilled ? GerberUse::ComponentPad : GerberUse::SmdPad, pad.origin);
+        else if (layer == Layer::TopMask || layer == Layer::BottomMask)
+            image.flash(pad.at, pad.form, pad.xSize + grow, pad.ySize + grow, GerberUse::Plain,
+                        pad.origin);
+        else
+            image.flash(pad.at, pad.form, pad.xSize, pad.ySize, GerberUse::Plain, pad.origin);
+    }
+
+    // Copper gets every via; a mask an opening for each when they are open.
+    void via(GerberImage &image, Layer layer, const Via &via) const {
+        if (!viasOn(layer, m_options))
+            return;
+        const Mil grow = at(layer) <= at(Layer::BottomCopper)
+                             ? Mil{}
+                             : m_options.maskExpansion + m_options.maskExpansion;
+        image.flash(via.at, FlashForm::Round, via.diameter + grow, via.diameter + grow,
+                    at(layer) <= at(Layer::BottomCopper) ? GerberUse::ViaPad : GerberUse::Plain,
+                    via.origin);
+    }
+
+    // Tracks, arcs and texts, on the layer they are drawn on (drawnLayer).
+    static void track(GerberImage &image, Layer layer, const Track &track, std::uint32_t origin) {
+        image.draw(track.from, track.to, track.width, useOf(layer), origin);
+    }
+
+    static void arc(GerberImage &image, Layer layer, const Arc &arc, std::uint32_t origin) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            if (arcHasQuadrant(arc.quadrants, quarter))
+                image.arc(arc.centre, arc.radius, quarter, arc.width, useOf(layer), origin);
+        }
+    }
+
+    // What a user should hear of the text, if anything.
+    std::optional<std::string> text(GerberImage &image, Layer layer, const Text &text,
+                                    std::size_t line, std::string_view what) const {
+        if (text.text.empty())
+            return std::nullopt;
+        const Result<std::size_t> lacking =
+            image.text(m_font, text.text, text.at, text.height, text.width, text.rotation,
+                       useOf(layer), originOf(line));
+        if (!lacking)
+            return "a " + std::string(what) + " left out: " + lacking.error().message;
+        if (lacking.value() > 0)
+            return "a " + std::string(what) +
+                   " with characters the stroke font lacks, drawn as '?'";
+        return std::nullopt;
+    }
+
+    static void outline(GerberImage &image, const BoardOutline &outline) {
+        for (const OutlinePiece &piece : outline.pieces) {
+            if (piece.arc)
+                image.arc(piece.centre, piece.radius, piece.quarter, piece.width,
+                          GerberUse::Profile, originOf(piece.line));
+            else
+                image.draw(piece.a, piece.b, piece.width, GerberUse::Profile, originOf(piece.line));
+        }
+    }
+
+private:
+    static GerberUse useOf(Layer layer) {
+        return at(layer) <= at(Layer::BottomCopper) ? GerberUse::Conductor : GerberUse::Plain;
+    }
+
+    const StrokeFont &m_font;
+    const GerberOptions &m_options;
+};
+
+// What the board holds, as the layers need to know it, and every layer's
+// first pass: one pass over every record, which is also where each record
+// that cannot be drawn is told of.
 struct Survey {
     std::array<bool, GerberExtensions.size()> content{};
     bool drilledCopper = false; // a drilled pad or a via
@@ -237,13 +361,25 @@ struct Survey {
 
 // The kinds of record, surveyed each on a thread of its own.
 enum class RecordKind : std::size_t { Pads, Vias, Tracks, Arcs, Strings, Components, Count };
+constexpr std::size_t KindCount = static_cast<std::size_t>(RecordKind::Count);
 
-void survey(const BoardModel &model, RecordKind kind, Survey &found, Warnings &warnings) {
+// One kind's first pass of every layer: its apertures gathered, and what
+// its texts tell a user, layer by layer.
+struct Gathered {
+    explicit Gathered(const std::string &board) {
+        for (std::size_t i = 0; i < LayerCount; ++i) {
+            images.push_back(GerberImage::gathering());
+            told.emplace_back(board);
+        }
+    }
+    std::vector<GerberImage> images;
+    std::vector<Warnings> told;
+};
+
+void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Survey &found,
+            Warnings &warnings, Gathered &gathered) {
     const auto mark = [&](Layer layer) {
-        found.content[static_cast<std::size_t>(layer)] = true;
-    };
-    const auto markCopper = [&](int layer) {
-        found.content[static_cast<std::size_t>(layer - boardlayer::TopCopper)] = true;
+        found.content[at(layer)] = true;
     };
     const auto onPlane = [&](int layer, std::size_t line) {
         if (layerRole(layer) == LayerRole::Plane && !found.plane) {
@@ -251,7 +387,33 @@ void survey(const BoardModel &model, RecordKind kind, Survey &found, Warnings &w
             found.planeLine = line;
         }
     };
-    if (kind == RecordKind::Pads)
+    // A track, arc or text on the board layer: its layer in the set, or a
+    // warning when it has none.
+    const auto drawnOn = [&](int layer, std::size_t line,
+                             std::string_view what) -> std::optional<Layer> {
+        onPlane(layer, line);
+        const std::optional<Layer> drawn = drawnLayer(layer);
+        if (drawn)
+            mark(*drawn);
+        else if (layerRole(layer) != LayerRole::Outline && layerRole(layer) != LayerRole::KeepOut &&
+                 layerRole(layer) != LayerRole::Plane)
+            warnings.add(std::string(what) + " on a layer that is neither copper, legend nor "
+                                             "outline is left out",
+                         line);
+        return drawn;
+    };
+    const auto text = [&](const Text &text, std::size_t line, std::string_view what) {
+        if (text.text.empty())
+            return;
+        const std::optional<Layer> layer = drawnOn(text.layer, line, "a " + std::string(what));
+        if (!layer)
+            return;
+        if (std::optional<std::string> told =
+                draw.text(gathered.images[at(*layer)], *layer, text, line, what))
+            gathered.told[at(*layer)].add(*told, line);
+    };
+    switch (kind) {
+    case RecordKind::Pads:
         for (const PadView view : model.pads()) {
             const std::optional<Pad> pad = readPad(view);
             onPlane(view.plane().toInt(), view.line());
@@ -265,10 +427,11 @@ void survey(const BoardModel &model, RecordKind kind, Survey &found, Warnings &w
                 warnings.add("a pad of shape " + std::string(view.shapeField().text()) +
                                  ", which is none of 1 to 6, is flashed round",
                              view.line());
-            if (view.drilled())
+            const bool drilled = view.drilled();
+            if (drilled)
                 found.drilledCopper = true;
             else if (isCopper(pad->layer)) {
-                markCopper(pad->layer);
+                mark(static_cast<Layer>(pad->layer - boardlayer::TopCopper));
                 if (pad->layer == boardlayer::TopCopper)
                     mark(Layer::TopPaste);
                 if (pad->layer == boardlayer::BottomCopper)
@@ -277,226 +440,123 @@ void survey(const BoardModel &model, RecordKind kind, Survey &found, Warnings &w
                 warnings.add("a pad on layer " + std::string(view.layerField().text()) +
                                  ", which is no copper layer, is left out",
                              view.line());
+            for (std::size_t i = 0; i < LayerCount; ++i)
+                draw.pad(gathered.images[i], static_cast<Layer>(i), *pad, drilled);
         }
-    if (kind == RecordKind::Vias)
+        break;
+    case RecordKind::Vias:
         for (const ViaView view : model.vias()) {
-            if (readVia(view))
-                found.drilledCopper = true;
-            else
-                warnings.add("a via without an exact diameter above zero is left out of the copper",
+            const std::optional<Via> via = readVia(view);
+            if (!via) {
+                warnings.add("a via without an exact diameter above zero is left out of the "
+                             "copper",
                              view.line());
+                continue;
+            }
+            found.drilledCopper = true;
+            for (std::size_t i = 0; i < LayerCount; ++i)
+                draw.via(gathered.images[i], static_cast<Layer>(i), *via);
         }
-    const auto drawnOn = [&](int layer, std::size_t line, std::string_view what) {
-        onPlane(layer, line);
-        if (isCopper(layer))
-            markCopper(layer);
-        else if (layer == boardlayer::TopSilkscreen)
-            mark(Layer::TopLegend);
-        else if (layer == boardlayer::BottomSilkscreen)
-            mark(Layer::BottomLegend);
-        else if (layerRole(layer) != LayerRole::Outline && layerRole(layer) != LayerRole::KeepOut &&
-                 layerRole(layer) != LayerRole::Plane)
-            warnings.add(std::string(what) + " on a layer that is neither copper, legend nor "
-                                             "outline is left out",
-                         line);
-    };
-    if (kind == RecordKind::Tracks)
+        break;
+    case RecordKind::Tracks:
         for (const TrackView view : model.tracks()) {
-            if (!readTrack(view)) {
+            const std::optional<Track> track = readTrack(view);
+            if (!track) {
                 warnings.add("a track whose ends or width are no exact lengths is left out",
                              view.line());
                 continue;
             }
-            drawnOn(view.layer(), view.line(), "a track");
+            if (const std::optional<Layer> layer = drawnOn(view.layer(), view.line(), "a track"))
+                RecordDraw::track(gathered.images[at(*layer)], *layer, *track,
+                                  originOf(view.line()));
         }
-    if (kind == RecordKind::Arcs)
+        break;
+    case RecordKind::Arcs:
         for (const ArcView view : model.arcs()) {
-            if (!readArc(view)) {
-                warnings.add(
-                    "an arc whose centre, radius, width or quarters cannot be drawn is left "
-                    "out",
-                    view.line());
+            const std::optional<Arc> arc = readArc(view);
+            if (!arc) {
+                warnings.add("an arc whose centre, radius, width or quarters cannot be drawn is "
+                             "left out",
+                             view.line());
                 continue;
             }
-            drawnOn(view.layer(), view.line(), "an arc");
+            if (const std::optional<Layer> layer = drawnOn(view.layer(), view.line(), "an arc"))
+                RecordDraw::arc(gathered.images[at(*layer)], *layer, *arc, originOf(view.line()));
         }
-    if (kind == RecordKind::Strings)
+        break;
+    case RecordKind::Strings:
         for (const StringView view : model.strings()) {
-            const std::optional<Text> text = readString(view);
-            if (!text) {
+            const std::optional<Text> string = readString(view);
+            if (!string) {
                 warnings.add("a string whose place or size is no exact length is left out",
                              view.line());
                 continue;
             }
-            if (!text->text.empty())
-                drawnOn(text->layer, view.line(), "a string");
+            text(*string, view.line(), "string");
         }
-    if (kind == RecordKind::Components)
+        break;
+    case RecordKind::Components:
         for (const ComponentView view : model.components()) {
-            const std::optional<Text> text = readDesignator(view);
-            if (!text) {
+            const std::optional<Text> designator = readDesignator(view);
+            if (!designator) {
                 warnings.add("a designator whose place or size is no exact length is left out",
                              view.line());
                 continue;
             }
-            if (!text->text.empty())
-                drawnOn(text->layer, view.line(), "a designator");
+            text(*designator, view.line(), "designator");
         }
+        break;
+    case RecordKind::Count:
+        break;
+    }
 }
 
-// What the board holds, each kind of record on a thread of its own; the
-// warnings in the order one pass over the kinds would give them.
-Survey survey(const BoardModel &model, Warnings &warnings) {
-    constexpr std::size_t kinds = static_cast<std::size_t>(RecordKind::Count);
-    std::array<Survey, kinds> found{};
-    std::vector<Warnings> told(kinds, Warnings(model.boardPath()));
-    runOnThreads(kinds, [&](std::size_t k) {
-        survey(model, static_cast<RecordKind>(k), found[k], told[k]);
-    });
-    Survey all;
-    for (std::size_t k = 0; k < kinds; ++k) {
-        all.merge(found[k]);
-        warnings.merge(told[k]);
-    }
-    if (all.plane)
-        warnings.add("the board uses a plane layer (9 or 10); planes are not written, so the "
-                     "Gerber set leaves them out",
-                     all.planeLine);
-    return all;
-}
-
-// One pass over the records for one layer. What cannot be drawn is told
-// of on the first pass alone.
-class LayerFill {
-public:
-    LayerFill(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
-              Warnings &warnings)
-        : m_model(model), m_font(font), m_options(options), m_warnings(warnings) {}
-
-    void quiet() { m_quiet = true; }
-
-    void copper(GerberImage &image, int layer) {
-        for (const PadView view : m_model.pads()) {
-            if (!view.drilled() && view.layer() != layer)
-                continue;
-            const std::optional<Pad> pad = readPad(view);
-            if (!pad)
-                continue;
-            image.flash(pad->at, pad->form, pad->xSize, pad->ySize,
-                        view.drilled() ? GerberUse::ComponentPad : GerberUse::SmdPad, pad->origin);
-        }
-        for (const ViaView view : m_model.vias()) {
-            if (const std::optional<Via> via = readVia(view))
-                image.flash(via->at, FlashForm::Round, via->diameter, via->diameter,
-                            GerberUse::ViaPad, via->origin);
-        }
-        drawings(image, layer, GerberUse::Conductor);
-    }
-
-    // An opening for each pad of the side (copper layer 1 or 6), and each
-    // via when they are open, grown by the expansion.
-    void mask(GerberImage &image, int layer) {
-        const Mil grow = m_options.maskExpansion + m_options.maskExpansion;
-        for (const PadView view : m_model.pads()) {
-            if (!view.drilled() && view.layer() != layer)
-                continue;
-            const std::optional<Pad> pad = readPad(view);
-            if (!pad)
-                continue;
-            image.flash(pad->at, pad->form, pad->xSize + grow, pad->ySize + grow, GerberUse::Plain,
-                        pad->origin);
-        }
-        if (m_options.openVias) {
-            for (const ViaView view : m_model.vias()) {
-                if (const std::optional<Via> via = readVia(view))
-                    image.flash(via->at, FlashForm::Round, via->diameter + grow,
-                                via->diameter + grow, GerberUse::Plain, via->origin);
-            }
-        }
-    }
-
-    void paste(GerberImage &image, int layer) {
-        for (const PadView view : m_model.pads()) {
-            if (view.drilled() || view.layer() != layer)
+// One layer's second pass: its records in the order of the kinds, each
+// into the text as it comes.
+void drawLayer(const BoardModel &model, const RecordDraw &draw, const GerberOptions &options,
+               Layer layer, GerberImage &image) {
+    const bool legend = layer == Layer::TopLegend || layer == Layer::BottomLegend;
+    if (!legend) {
+        for (const PadView view : model.pads()) {
+            if (!padOn(layer, view.drilled(), view.layer()))
                 continue;
             if (const std::optional<Pad> pad = readPad(view))
-                image.flash(pad->at, pad->form, pad->xSize, pad->ySize, GerberUse::Plain,
-                            pad->origin);
+                draw.pad(image, layer, *pad, view.drilled());
         }
     }
-
-    void legend(GerberImage &image, int layer) { drawings(image, layer, GerberUse::Plain); }
-
-    static void outline(GerberImage &image, const BoardOutline &outline) {
-        for (const OutlinePiece &piece : outline.pieces) {
-            if (piece.arc)
-                image.arc(piece.centre, piece.radius, piece.quarter, piece.width,
-                          GerberUse::Profile, originOf(piece.line));
-            else
-                image.draw(piece.a, piece.b, piece.width, GerberUse::Profile, originOf(piece.line));
+    if (viasOn(layer, options)) {
+        for (const ViaView view : model.vias()) {
+            if (const std::optional<Via> via = readVia(view))
+                draw.via(image, layer, *via);
         }
     }
-
-private:
-    // The tracks, arcs, strings and designators drawn on the layer.
-    void drawings(GerberImage &image, int layer, GerberUse use) {
-        for (const TrackView view : m_model.tracks()) {
-            if (view.layer() != layer)
-                continue;
-            if (const std::optional<Track> track = readTrack(view))
-                image.draw(track->from, track->to, track->width, use, originOf(view.line()));
-        }
-        for (const ArcView view : m_model.arcs()) {
-            if (view.layer() != layer)
-                continue;
-            const std::optional<Arc> arc = readArc(view);
-            if (!arc)
-                continue;
-            for (int quarter = 0; quarter < 4; ++quarter) {
-                if (arcHasQuadrant(arc->quadrants, quarter))
-                    image.arc(arc->centre, arc->radius, quarter, arc->width, use,
-                              originOf(view.line()));
-            }
-        }
-        for (const StringView view : m_model.strings()) {
-            if (view.layer() != layer)
-                continue;
-            if (const std::optional<Text> text = readString(view))
-                write(image, *text, use, view.line(), "string");
-        }
-        for (const ComponentView view : m_model.components()) {
-            const TextPlacement place = view.designatorPlacement();
-            if (place.layer.toInt() != layer)
-                continue;
-            if (const std::optional<Text> text = readDesignator(view))
-                write(image, *text, use, view.line(), "designator");
-        }
+    if (at(layer) > at(Layer::BottomCopper) && !legend)
+        return;
+    for (const TrackView view : model.tracks()) {
+        if (drawnLayer(view.layer()) != layer)
+            continue;
+        if (const std::optional<Track> track = readTrack(view))
+            RecordDraw::track(image, layer, *track, originOf(view.line()));
     }
-
-    void write(GerberImage &image, const Text &text, GerberUse use, std::size_t line,
-               std::string_view what) {
-        if (text.text.empty())
-            return;
-        const Result<std::size_t> lacking =
-            image.text(m_font, text.text, text.at, text.height, text.width, text.rotation, use,
-                       originOf(line));
-        if (m_quiet)
-            return;
-        if (!lacking)
-            m_warnings.add("a " + std::string(what) + " left out: " + lacking.error().message,
-                           line);
-        else if (lacking.value() > 0)
-            m_warnings.add("a " + std::string(what) +
-                               " with characters the stroke font lacks, drawn as '?'",
-                           line);
+    for (const ArcView view : model.arcs()) {
+        if (drawnLayer(view.layer()) != layer)
+            continue;
+        if (const std::optional<Arc> arc = readArc(view))
+            RecordDraw::arc(image, layer, *arc, originOf(view.line()));
     }
-
-    const BoardModel &m_model;
-    const StrokeFont &m_font;
-    const GerberOptions &m_options;
-    Warnings &m_warnings;
-    bool m_quiet = false;
-};
+    for (const StringView view : model.strings()) {
+        if (drawnLayer(view.layer()) != layer)
+            continue;
+        if (const std::optional<Text> text = readString(view))
+            draw.text(image, layer, *text, view.line(), "string");
+    }
+    for (const ComponentView view : model.components()) {
+        if (drawnLayer(view.designatorPlacement().layer.toInt()) != layer)
+            continue;
+        if (const std::optional<Text> text = readDesignator(view))
+            draw.text(image, layer, *text, view.line(), "designator");
+    }
+}
 
 // One layer file to make: where it goes in the set and what it is.
 struct LayerJob {
@@ -509,43 +569,32 @@ struct LayerMade {
     std::string text;
 };
 
-// The text of a layer as its job draws it: into the sink opened for it,
-// else kept.
-Result<std::string> layerText(const BoardModel &model, const StrokeFont &font,
-                              const GerberOptions &options, const BoardOutline &outline,
-                              const LayerJob &job, Warnings &warnings,
-                              const std::function<void(std::string_view)> &sink) {
-    const auto layer = static_cast<Layer>(job.index);
-    LayerFill fill(model, font, options, warnings);
-    const auto draw = [&](GerberImage &image) {
-        if (job.index <= static_cast<std::size_t>(Layer::BottomCopper))
-            fill.copper(image, boardLayerOf(job.index));
-        else if (layer == Layer::TopMask || layer == Layer::BottomMask)
-            fill.mask(image,
-                      layer == Layer::TopMask ? boardlayer::TopCopper : boardlayer::BottomCopper);
-        else if (layer == Layer::TopPaste || layer == Layer::BottomPaste)
-            fill.paste(image,
-                       layer == Layer::TopPaste ? boardlayer::TopCopper : boardlayer::BottomCopper);
-        else if (layer == Layer::TopLegend || layer == Layer::BottomLegend)
-            fill.legend(image, layer == Layer::TopLegend ? boardlayer::TopSilkscreen
-                                                         : boardlayer::BottomSilkscreen);
-        else
-            LayerFill::outline(image, outline);
-        fill.quiet();
-    };
-    return GerberImage::streamedFileText(job.function, "", model.boardPath(), draw, sink);
-}
-
-// The layers but the outline: which there are, from the survey, and each
-// drawn on a thread of its own; their warnings are their own, told after
-// the survey's in the layers' order.
+// The layers but the outline: the survey and every layer's first pass, each
+// kind of record on a thread of its own; then each layer with content
+// written on a thread of its own. The warnings are told as one pass over
+// the kinds and then over the layers in order would tell them.
 Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
                   GerberLayerSink *sink, GerberSet &set, Warnings &warnings) {
-    Survey found = survey(model, warnings);
+    const RecordDraw draw(font, options);
+    std::array<Survey, KindCount> surveyed{};
+    std::vector<Warnings> surveyTold(KindCount, Warnings(model.boardPath()));
+    std::vector<Gathered> gathered;
+    for (std::size_t k = 0; k < KindCount; ++k)
+        gathered.emplace_back(model.boardPath());
+    runOnThreads(KindCount, [&](std::size_t k) {
+        survey(model, draw, static_cast<RecordKind>(k), surveyed[k], surveyTold[k], gathered[k]);
+    });
+    Survey found;
+    for (std::size_t k = 0; k < KindCount; ++k) {
+        found.merge(surveyed[k]);
+        warnings.merge(surveyTold[k]);
+    }
+    if (found.plane)
+        warnings.add("the board uses a plane layer (9 or 10); planes are not written, so the "
+                     "Gerber set leaves them out",
+                     found.planeLine);
+
     std::array<bool, GerberExtensions.size()> &written = found.content;
-    const auto at = [](Layer layer) {
-        return static_cast<std::size_t>(layer);
-    };
     bool anyCopper = false;
     for (std::size_t copper = 0; copper <= at(Layer::BottomCopper); ++copper)
         anyCopper = anyCopper || written[copper];
@@ -566,7 +615,7 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
 
     std::vector<LayerJob> jobs;
     int innerIndex = 1;
-    for (std::size_t i = 0; i < at(Layer::Outline); ++i) {
+    for (std::size_t i = 0; i < LayerCount; ++i) {
         if (!written[i]) {
             set.unwritten.emplace_back(GerberExtensions[i]);
             continue;
@@ -585,6 +634,8 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
         else
             function = layer == Layer::TopLegend ? "Legend,Top" : "Legend,Bot";
         jobs.push_back({i, std::move(function)});
+        for (std::size_t k = 0; k < KindCount; ++k)
+            warnings.merge(gathered[k].told[i]);
     }
     std::vector<std::function<void(std::string_view)>> sinks(jobs.size());
     if (sink) {
@@ -596,11 +647,18 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
         }
     }
     std::vector<LayerMade> made(jobs.size());
-    std::vector<Warnings> layerWarnings(jobs.size(), Warnings(model.boardPath()));
-    const BoardOutline noOutline;
     runOnThreads(std::min<std::size_t>(jobs.size(), usableCpuCount()), [&](std::size_t k) {
-        Result<std::string> text =
-            layerText(model, font, options, noOutline, jobs[k], layerWarnings[k], sinks[k]);
+        const std::size_t i = jobs[k].index;
+        // The first passes of the kinds, in their order, are the layer's.
+        GerberImage image = GerberImage::gathering();
+        for (std::size_t kind = 0; kind < KindCount; ++kind)
+            image.gatherFrom(gathered[kind].images[i]);
+        Result<std::string> text = GerberImage::fileTextOfGathered(
+            std::move(image), jobs[k].function, "", model.boardPath(),
+            [&](GerberImage &second) {
+                drawLayer(model, draw, options, static_cast<Layer>(i), second);
+            },
+            sinks[k]);
         if (text)
             made[k].text = std::move(text).value();
         else
@@ -609,7 +667,6 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
     for (std::size_t k = 0; k < jobs.size(); ++k) {
         if (made[k].error)
             return *made[k].error;
-        warnings.merge(layerWarnings[k]);
         set.files.push_back(
             {std::string(GerberExtensions[jobs[k].index]), std::move(made[k].text)});
     }
@@ -648,10 +705,9 @@ Result<GerberSet> makeGerberSet(const BoardModel &model, const GerberOptions &op
                 return opened.error();
             outlineSink = std::move(opened).value();
         }
-        Warnings none(model.boardPath());
-        Result<std::string> text =
-            layerText(model, font.value(), options, outline,
-                      {GerberExtensions.size() - 1, "Profile,NP"}, none, outlineSink);
+        Result<std::string> text = GerberImage::streamedFileText(
+            "Profile,NP", "", model.boardPath(),
+            [&outline](GerberImage &image) { RecordDraw::outline(image, outline); }, outlineSink);
         if (!text)
             return text.error();
         set.files.push_back({std::string(profile), std::move(text).value()});

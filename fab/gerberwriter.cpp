@@ -564,6 +564,12 @@ Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
     LayerImage image;
     image.gatherAperturesOnly();
     draw(image);
+    return gerberTextOfGathered(image, attributes, draw, sink);
+}
+
+Result<std::string> gerberTextOfGathered(LayerImage &image, const GerberLayerAttributes &attributes,
+                                         const std::function<void(LayerImage &)> &draw,
+                                         const GerberTextSink &sink) {
     Writer writer(image, attributes);
     if (sink)
         writer.sendTo(sink);

@@ -54,4 +54,12 @@ Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
                                        const std::function<void(LayerImage &)> &draw,
                                        const GerberTextSink &sink = {});
 
+// As gerberTextOfPasses with its first pass done already: gathered holds
+// the apertures (gatherAperturesOnly, gatherFrom), and draw adds the same
+// objects again.
+Result<std::string> gerberTextOfGathered(LayerImage &gathered,
+                                         const GerberLayerAttributes &attributes,
+                                         const std::function<void(LayerImage &)> &draw,
+                                         const GerberTextSink &sink = {});
+
 } // namespace vesk

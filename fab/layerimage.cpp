@@ -133,6 +133,14 @@ void LayerImage::addRegion(Point start, std::span<const ContourStep> steps,
     add(object, steps);
 }
 
+void LayerImage::gatherFrom(const LayerImage &other) {
+    for (std::size_t i = 0; i < other.m_apertures.size(); ++i)
+        apertureIndex(other.m_apertures[i], other.m_firstOrigins[i]);
+    for (const auto &[key, strokes] : other.m_glyphs)
+        m_glyphs.try_emplace(key, strokes);
+    m_count += other.m_count;
+}
+
 void LayerImage::defineGlyph(const GlyphKey &key, GlyphStrokes strokes) {
     m_glyphs.try_emplace(key, std::move(strokes));
 }

@@ -144,6 +144,9 @@ public:
     };
     // From now on objects are only counted, their apertures gathered.
     void gatherAperturesOnly() { m_mode = Mode::AperturesOnly; }
+    // What another image gathered, as if its objects were added after
+    // these: its apertures, glyphs and count.
+    void gatherFrom(const LayerImage &other);
     // From now on each object goes to the sink as it comes, not kept.
     void sendTo(ObjectSink &sink) {
         m_mode = Mode::Sent;
