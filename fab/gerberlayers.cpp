@@ -359,11 +359,11 @@ struct Survey {
     }
 };
 
-// The kinds of record, surveyed each on a thread of its own.
+// The kinds of record, in the order a layer draws them.
 enum class RecordKind : std::size_t { Pads, Vias, Tracks, Arcs, Strings, Components, Count };
 constexpr std::size_t KindCount = static_cast<std::size_t>(RecordKind::Count);
 
-// One kind's first pass of every layer: its apertures gathered, and what
+// One share's first pass of every layer: its apertures gathered, and what
 // its texts tell a user, layer by layer.
 struct Gathered {
     explicit Gathered(const std::string &board) {
@@ -376,8 +376,78 @@ struct Gathered {
     std::vector<Warnings> told;
 };
 
-void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Survey &found,
+// The model is read in parts; the records of one list that came from one
+// part, through the list's own iterators.
+template <typename List> class PartRecords {
+public:
+    using iterator = typename List::iterator;
+    PartRecords(const List &list, std::size_t part, std::size_t parts)
+        : m_list(list), m_part(part), m_parts(parts) {}
+    iterator begin() const { return iterator(&m_list, m_part); }
+    iterator end() const {
+        return m_part + 1 < m_parts ? iterator(&m_list, m_part + 1) : m_list.end();
+    }
+
+private:
+    const List &m_list;
+    std::size_t m_part;
+    std::size_t m_parts;
+};
+
+// How many parts the list's records came from, the empty ones at its end
+// left out: an iterator made at a part settles on the first record there
+// or after, the list's end past the last.
+template <typename List> std::size_t partsOf(const List &list) {
+    std::size_t parts = 0;
+    while (typename List::iterator(&list, parts) != list.end())
+        ++parts;
+    return parts;
+}
+
+// The model's lists, kept for their iterators, and how many parts each
+// came from.
+struct Lists {
+    explicit Lists(const BoardModel &model)
+        : pads(model.pads()), vias(model.vias()), tracks(model.tracks()), arcs(model.arcs()),
+          strings(model.strings()), components(model.components()) {}
+    std::size_t parts(RecordKind kind) const {
+        switch (kind) {
+        case RecordKind::Pads:
+            return partsOf(pads);
+        case RecordKind::Vias:
+            return partsOf(vias);
+        case RecordKind::Tracks:
+            return partsOf(tracks);
+        case RecordKind::Arcs:
+            return partsOf(arcs);
+        case RecordKind::Strings:
+            return partsOf(strings);
+        case RecordKind::Components:
+            return partsOf(components);
+        case RecordKind::Count:
+            break;
+        }
+        return 0;
+    }
+    BoardModel::Pads pads;
+    BoardModel::Vias vias;
+    BoardModel::Tracks tracks;
+    BoardModel::Arcs arcs;
+    BoardModel::Strings strings;
+    BoardModel::Components components;
+};
+
+// One part of one kind of record: the survey's share of a thread.
+struct Share {
+    RecordKind kind = RecordKind::Pads;
+    std::size_t part = 0;
+    std::size_t parts = 0;
+};
+
+void survey(const Lists &lists, const RecordDraw &draw, const Share &share, Survey &found,
             Warnings &warnings, Gathered &gathered) {
+    const std::size_t part = share.part;
+    const std::size_t parts = share.parts;
     const auto mark = [&](Layer layer) {
         found.content[at(layer)] = true;
     };
@@ -412,9 +482,9 @@ void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Su
                 draw.text(gathered.images[at(*layer)], *layer, text, line, what))
             gathered.told[at(*layer)].add(*told, line);
     };
-    switch (kind) {
+    switch (share.kind) {
     case RecordKind::Pads:
-        for (const PadView view : model.pads()) {
+        for (const PadView view : PartRecords(lists.pads, part, parts)) {
             const std::optional<Pad> pad = readPad(view);
             onPlane(view.plane().toInt(), view.line());
             onPlane(view.layer(), view.line());
@@ -445,7 +515,7 @@ void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Su
         }
         break;
     case RecordKind::Vias:
-        for (const ViaView view : model.vias()) {
+        for (const ViaView view : PartRecords(lists.vias, part, parts)) {
             const std::optional<Via> via = readVia(view);
             if (!via) {
                 warnings.add("a via without an exact diameter above zero is left out of the "
@@ -459,7 +529,7 @@ void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Su
         }
         break;
     case RecordKind::Tracks:
-        for (const TrackView view : model.tracks()) {
+        for (const TrackView view : PartRecords(lists.tracks, part, parts)) {
             const std::optional<Track> track = readTrack(view);
             if (!track) {
                 warnings.add("a track whose ends or width are no exact lengths is left out",
@@ -472,7 +542,7 @@ void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Su
         }
         break;
     case RecordKind::Arcs:
-        for (const ArcView view : model.arcs()) {
+        for (const ArcView view : PartRecords(lists.arcs, part, parts)) {
             const std::optional<Arc> arc = readArc(view);
             if (!arc) {
                 warnings.add("an arc whose centre, radius, width or quarters cannot be drawn is "
@@ -485,7 +555,7 @@ void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Su
         }
         break;
     case RecordKind::Strings:
-        for (const StringView view : model.strings()) {
+        for (const StringView view : PartRecords(lists.strings, part, parts)) {
             const std::optional<Text> string = readString(view);
             if (!string) {
                 warnings.add("a string whose place or size is no exact length is left out",
@@ -496,7 +566,7 @@ void survey(const BoardModel &model, const RecordDraw &draw, RecordKind kind, Su
         }
         break;
     case RecordKind::Components:
-        for (const ComponentView view : model.components()) {
+        for (const ComponentView view : PartRecords(lists.components, part, parts)) {
             const std::optional<Text> designator = readDesignator(view);
             if (!designator) {
                 warnings.add("a designator whose place or size is no exact length is left out",
@@ -576,16 +646,23 @@ struct LayerMade {
 Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
                   GerberLayerSink *sink, GerberSet &set, Warnings &warnings) {
     const RecordDraw draw(font, options);
-    std::array<Survey, KindCount> surveyed{};
-    std::vector<Warnings> surveyTold(KindCount, Warnings(model.boardPath()));
+    const Lists lists(model);
+    std::vector<Share> shares;
+    for (std::size_t kind = 0; kind < KindCount; ++kind) {
+        const std::size_t parts = lists.parts(static_cast<RecordKind>(kind));
+        for (std::size_t part = 0; part < parts; ++part)
+            shares.push_back({static_cast<RecordKind>(kind), part, parts});
+    }
+    std::vector<Survey> surveyed(shares.size());
+    std::vector<Warnings> surveyTold(shares.size(), Warnings(model.boardPath()));
     std::vector<Gathered> gathered;
-    for (std::size_t k = 0; k < KindCount; ++k)
+    for (std::size_t k = 0; k < shares.size(); ++k)
         gathered.emplace_back(model.boardPath());
-    runOnThreads(KindCount, [&](std::size_t k) {
-        survey(model, draw, static_cast<RecordKind>(k), surveyed[k], surveyTold[k], gathered[k]);
+    runOnThreads(std::min<std::size_t>(shares.size(), usableCpuCount()), [&](std::size_t k) {
+        survey(lists, draw, shares[k], surveyed[k], surveyTold[k], gathered[k]);
     });
     Survey found;
-    for (std::size_t k = 0; k < KindCount; ++k) {
+    for (std::size_t k = 0; k < shares.size(); ++k) {
         found.merge(surveyed[k]);
         warnings.merge(surveyTold[k]);
     }
@@ -634,8 +711,8 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
         else
             function = layer == Layer::TopLegend ? "Legend,Top" : "Legend,Bot";
         jobs.push_back({i, std::move(function)});
-        for (std::size_t k = 0; k < KindCount; ++k)
-            warnings.merge(gathered[k].told[i]);
+        for (const Gathered &share : gathered)
+            warnings.merge(share.told[i]);
     }
     std::vector<std::function<void(std::string_view)>> sinks(jobs.size());
     if (sink) {
@@ -651,8 +728,8 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
         const std::size_t i = jobs[k].index;
         // The first passes of the kinds, in their order, are the layer's.
         GerberImage image = GerberImage::gathering();
-        for (std::size_t kind = 0; kind < KindCount; ++kind)
-            image.gatherFrom(gathered[kind].images[i]);
+        for (const Gathered &share : gathered)
+            image.gatherFrom(share.images[i]);
         Result<std::string> text = GerberImage::fileTextOfGathered(
             std::move(image), jobs[k].function, "", model.boardPath(),
             [&](GerberImage &second) {
