@@ -4,6 +4,7 @@
 #include "fab/layerimage.h"
 #include "fab/textlayout.h"
 
+#include <optional>
 #include <utility>
 
 namespace vesk {
@@ -131,6 +132,60 @@ GerberImage::fileTextOfGathered(GerberImage gathered, std::string fileFunction,
             draw(image);
         },
         sink);
+}
+
+struct GerberLayerSections::Parts {
+    LayerImage whole; // the first passes together
+    std::vector<LayerImage::EndState> starts;
+    std::vector<std::size_t> counts;
+    std::optional<GerberSections> sections;
+};
+
+GerberLayerSections::GerberLayerSections(std::unique_ptr<Parts> parts)
+    : m_parts(std::move(parts)) {}
+GerberLayerSections::GerberLayerSections(GerberLayerSections &&) noexcept = default;
+GerberLayerSections &GerberLayerSections::operator=(GerberLayerSections &&) noexcept = default;
+GerberLayerSections::~GerberLayerSections() = default;
+
+Result<GerberLayerSections> GerberLayerSections::begin(std::vector<const GerberImage *> firstPasses,
+                                                       std::string fileFunction,
+                                                       std::string sameCoordinates,
+                                                       std::string sourceName) {
+    auto parts = std::make_unique<Parts>();
+    parts->whole.gatherAperturesOnly();
+    for (const GerberImage *pass : firstPasses) {
+        parts->starts.push_back(parts->whole.endState());
+        parts->counts.push_back(pass->m_image->objectCount());
+        parts->whole.gatherFrom(*pass->m_image);
+    }
+    const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
+                                           std::move(sameCoordinates), std::move(sourceName)};
+    Result<GerberSections> sections = GerberSections::begin(parts->whole, attributes);
+    if (!sections)
+        return sections.error();
+    parts->sections.emplace(std::move(sections).value());
+    return GerberLayerSections(std::move(parts));
+}
+
+std::string GerberLayerSections::takeHeader() {
+    return m_parts->sections->takeHeader();
+}
+
+std::size_t GerberLayerSections::size() const {
+    return m_parts->starts.size();
+}
+
+Result<std::string>
+GerberLayerSections::section(std::size_t k, const std::function<void(GerberImage &)> &draw) const {
+    return m_parts->sections->section(m_parts->starts[k], m_parts->counts[k],
+                                      [&draw](LayerImage &layer) {
+                                          GerberImage image(layer);
+                                          draw(image);
+                                      });
+}
+
+std::string_view GerberLayerSections::footer() {
+    return GerberSections::footer();
 }
 
 std::string gerberCopperFunction(int index, int layerCount) {

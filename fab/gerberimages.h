@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -86,10 +87,38 @@ public:
                        const std::function<void(std::string_view)> &sink = {});
 
 private:
+    friend class GerberLayerSections;
     explicit GerberImage(LayerImage &borrowed);
 
     std::unique_ptr<LayerImage> m_owned;
     LayerImage *m_image = nullptr; // the owned image or a borrowed one
+};
+
+// A layer written in sections at once, each on a thread of its own (see
+// GerberSections in gerberwriter.h): made from the sections' first passes
+// in order (images made by GerberImage::gathering, which must outlive
+// this); header, each section's text and footer in order are the layer's
+// file.
+class GerberLayerSections {
+public:
+    static Result<GerberLayerSections> begin(std::vector<const GerberImage *> firstPasses,
+                                             std::string fileFunction, std::string sameCoordinates,
+                                             std::string sourceName);
+    GerberLayerSections(GerberLayerSections &&) noexcept;
+    GerberLayerSections &operator=(GerberLayerSections &&) noexcept;
+    ~GerberLayerSections();
+
+    std::string takeHeader();
+    std::size_t size() const;
+    // Section k's text: draw adds the objects of its first pass again.
+    Result<std::string> section(std::size_t k,
+                                const std::function<void(GerberImage &)> &draw) const;
+    static std::string_view footer();
+
+private:
+    struct Parts;
+    explicit GerberLayerSections(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> m_parts;
 };
 
 // "Copper,L<index>,Top|Inr|Bot" (see gerberwriter.h).

@@ -9,6 +9,8 @@
 #include "system/usablecpus.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -209,6 +211,16 @@ std::optional<Text> readDesignator(const ComponentView &view) {
     const TextPlacement place = view.designatorPlacement();
     return readText(view.designator(), place.x, place.y, place.height, place.width, place.rotation,
                     place.layer.toInt());
+}
+
+// job(0) to job(count - 1), each once, on a thread for each usable CPU at
+// most (runOnThreads starts a thread for each job).
+template <typename Job> void runOnCpus(std::size_t count, Job job) {
+    std::atomic<std::size_t> next{0};
+    runOnThreads(std::min<std::size_t>(count, usableCpuCount()), [&](std::size_t) {
+        for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1))
+            job(k);
+    });
 }
 
 bool isCopper(int layer) {
@@ -581,50 +593,63 @@ void survey(const Lists &lists, const RecordDraw &draw, const Share &share, Surv
     }
 }
 
-// One layer's second pass: its records in the order of the kinds, each
-// into the text as it comes.
-void drawLayer(const BoardModel &model, const RecordDraw &draw, const GerberOptions &options,
-               Layer layer, GerberImage &image) {
-    const bool legend = layer == Layer::TopLegend || layer == Layer::BottomLegend;
-    if (!legend) {
-        for (const PadView view : model.pads()) {
+// One share of a layer's second pass: the records of one part of one kind
+// that the layer draws, each into the text as it comes.
+void drawShare(const Lists &lists, const RecordDraw &draw, const GerberOptions &options,
+               Layer layer, const Share &share, GerberImage &image) {
+    const std::size_t part = share.part;
+    const std::size_t parts = share.parts;
+    switch (share.kind) {
+    case RecordKind::Pads:
+        for (const PadView view : PartRecords(lists.pads, part, parts)) {
             if (!padOn(layer, view.drilled(), view.layer()))
                 continue;
             if (const std::optional<Pad> pad = readPad(view))
                 draw.pad(image, layer, *pad, view.drilled());
         }
-    }
-    if (viasOn(layer, options)) {
-        for (const ViaView view : model.vias()) {
+        break;
+    case RecordKind::Vias:
+        if (!viasOn(layer, options))
+            break;
+        for (const ViaView view : PartRecords(lists.vias, part, parts)) {
             if (const std::optional<Via> via = readVia(view))
                 draw.via(image, layer, *via);
         }
-    }
-    if (at(layer) > at(Layer::BottomCopper) && !legend)
-        return;
-    for (const TrackView view : model.tracks()) {
-        if (drawnLayer(view.layer()) != layer)
-            continue;
-        if (const std::optional<Track> track = readTrack(view))
-            RecordDraw::track(image, layer, *track, originOf(view.line()));
-    }
-    for (const ArcView view : model.arcs()) {
-        if (drawnLayer(view.layer()) != layer)
-            continue;
-        if (const std::optional<Arc> arc = readArc(view))
-            RecordDraw::arc(image, layer, *arc, originOf(view.line()));
-    }
-    for (const StringView view : model.strings()) {
-        if (drawnLayer(view.layer()) != layer)
-            continue;
-        if (const std::optional<Text> text = readString(view))
-            draw.text(image, layer, *text, view.line(), "string");
-    }
-    for (const ComponentView view : model.components()) {
-        if (drawnLayer(view.designatorPlacement().layer.toInt()) != layer)
-            continue;
-        if (const std::optional<Text> text = readDesignator(view))
-            draw.text(image, layer, *text, view.line(), "designator");
+        break;
+    case RecordKind::Tracks:
+        for (const TrackView view : PartRecords(lists.tracks, part, parts)) {
+            if (drawnLayer(view.layer()) != layer)
+                continue;
+            if (const std::optional<Track> track = readTrack(view))
+                RecordDraw::track(image, layer, *track, originOf(view.line()));
+        }
+        break;
+    case RecordKind::Arcs:
+        for (const ArcView view : PartRecords(lists.arcs, part, parts)) {
+            if (drawnLayer(view.layer()) != layer)
+                continue;
+            if (const std::optional<Arc> arc = readArc(view))
+                RecordDraw::arc(image, layer, *arc, originOf(view.line()));
+        }
+        break;
+    case RecordKind::Strings:
+        for (const StringView view : PartRecords(lists.strings, part, parts)) {
+            if (drawnLayer(view.layer()) != layer)
+                continue;
+            if (const std::optional<Text> text = readString(view))
+                draw.text(image, layer, *text, view.line(), "string");
+        }
+        break;
+    case RecordKind::Components:
+        for (const ComponentView view : PartRecords(lists.components, part, parts)) {
+            if (drawnLayer(view.designatorPlacement().layer.toInt()) != layer)
+                continue;
+            if (const std::optional<Text> text = readDesignator(view))
+                draw.text(image, layer, *text, view.line(), "designator");
+        }
+        break;
+    case RecordKind::Count:
+        break;
     }
 }
 
@@ -632,11 +657,6 @@ void drawLayer(const BoardModel &model, const RecordDraw &draw, const GerberOpti
 struct LayerJob {
     std::size_t index = 0; // into GerberExtensions
     std::string function;
-};
-
-struct LayerMade {
-    std::optional<Error> error;
-    std::string text;
 };
 
 // The layers but the outline: the survey and every layer's first pass, each
@@ -658,7 +678,7 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
     std::vector<Gathered> gathered;
     for (std::size_t k = 0; k < shares.size(); ++k)
         gathered.emplace_back(model.boardPath());
-    runOnThreads(std::min<std::size_t>(shares.size(), usableCpuCount()), [&](std::size_t k) {
+    runOnCpus(shares.size(), [&](std::size_t k) {
         survey(lists, draw, shares[k], surveyed[k], surveyTold[k], gathered[k]);
     });
     Survey found;
@@ -714,38 +734,86 @@ Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberO
         for (const Gathered &share : gathered)
             warnings.merge(share.told[i]);
     }
-    std::vector<std::function<void(std::string_view)>> sinks(jobs.size());
-    if (sink) {
-        for (std::size_t k = 0; k < jobs.size(); ++k) {
-            auto opened = sink->open(GerberExtensions[jobs[k].index]);
+    // Each layer in sections, a share of the records each, written on
+    // every thread at once and placed in order as they are done: a section
+    // done early waits for those before it, so that a layer holds a few
+    // sections' text at most.
+    struct LayerOut {
+        std::optional<GerberLayerSections> sections;
+        std::vector<std::size_t> shares; // of each section
+        std::function<void(std::string_view)> sink;
+        std::string text; // without a sink
+        std::mutex lock;
+        std::size_t next = 0; // the first section not placed yet
+        std::vector<std::optional<std::string>> done;
+        std::vector<std::optional<Error>> refused; // the first in order is told
+        bool failed = false;
+    };
+    std::vector<LayerOut> out(jobs.size());
+    struct Task {
+        std::size_t layer = 0; // into jobs
+        std::size_t section = 0;
+    };
+    std::vector<Task> tasks;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const std::size_t i = jobs[j].index;
+        LayerOut &layer = out[j];
+        std::vector<const GerberImage *> firstPasses;
+        for (std::size_t k = 0; k < shares.size(); ++k) {
+            if (!gathered[k].images[i].empty()) {
+                layer.shares.push_back(k);
+                firstPasses.push_back(&gathered[k].images[i]);
+            }
+        }
+        Result<GerberLayerSections> sections = GerberLayerSections::begin(
+            std::move(firstPasses), jobs[j].function, "", model.boardPath());
+        if (!sections)
+            return sections.error();
+        layer.sections.emplace(std::move(sections).value());
+        if (sink) {
+            auto opened = sink->open(GerberExtensions[i]);
             if (!opened)
                 return opened.error();
-            sinks[k] = std::move(opened).value();
-        }
+            layer.sink = std::move(opened).value();
+        } else
+            layer.sink = [&layer](std::string_view bytes) {
+                layer.text += bytes;
+            };
+        layer.sink(layer.sections->takeHeader());
+        layer.done.resize(layer.shares.size());
+        layer.refused.resize(layer.shares.size());
+        for (std::size_t k = 0; k < layer.shares.size(); ++k)
+            tasks.push_back({j, k});
     }
-    std::vector<LayerMade> made(jobs.size());
-    runOnThreads(std::min<std::size_t>(jobs.size(), usableCpuCount()), [&](std::size_t k) {
-        const std::size_t i = jobs[k].index;
-        // The first passes of the kinds, in their order, are the layer's.
-        GerberImage image = GerberImage::gathering();
-        for (const Gathered &share : gathered)
-            image.gatherFrom(share.images[i]);
-        Result<std::string> text = GerberImage::fileTextOfGathered(
-            std::move(image), jobs[k].function, "", model.boardPath(),
-            [&](GerberImage &second) {
-                drawLayer(model, draw, options, static_cast<Layer>(i), second);
-            },
-            sinks[k]);
-        if (text)
-            made[k].text = std::move(text).value();
-        else
-            made[k].error = text.error();
+    runOnCpus(tasks.size(), [&](std::size_t t) {
+        const Task &task = tasks[t];
+        LayerOut &layer = out[task.layer];
+        const auto drawn = static_cast<Layer>(jobs[task.layer].index);
+        const Share &share = shares[layer.shares[task.section]];
+        Result<std::string> text = layer.sections->section(task.section, [&](GerberImage &image) {
+            drawShare(lists, draw, options, drawn, share, image);
+        });
+        const std::lock_guard<std::mutex> held(layer.lock);
+        if (!text) {
+            layer.refused[task.section] = text.error();
+            layer.failed = true;
+            return;
+        }
+        layer.done[task.section] = std::move(text).value();
+        while (!layer.failed && layer.next < layer.done.size() && layer.done[layer.next]) {
+            layer.sink(*layer.done[layer.next]);
+            layer.done[layer.next].reset();
+            ++layer.next;
+        }
     });
-    for (std::size_t k = 0; k < jobs.size(); ++k) {
-        if (made[k].error)
-            return *made[k].error;
-        set.files.push_back(
-            {std::string(GerberExtensions[jobs[k].index]), std::move(made[k].text)});
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        LayerOut &layer = out[j];
+        for (const std::optional<Error> &refused : layer.refused) {
+            if (refused)
+                return *refused;
+        }
+        layer.sink(GerberLayerSections::footer());
+        set.files.push_back({std::string(GerberExtensions[jobs[j].index]), std::move(layer.text)});
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 // The library's own build names the version; another build of the same
 // sources need not.
@@ -124,6 +125,35 @@ public:
     // From now on the text goes to the sink a piece at a time.
     void sendTo(const GerberTextSink &sink) { m_sink = &sink; }
 
+    // The header written so far, handed over.
+    std::string takeText() { return std::exchange(m_out, std::string()); }
+
+    // A section of the layer from here: nothing written yet, as the
+    // objects of the sections before it leave the writer.
+    void startSection(const LayerImage::EndState &start, std::size_t objectCount) {
+        m_out.clear();
+        m_out.reserve(1024 + objectCount * 48);
+        m_failure.reset();
+        m_sink = nullptr;
+        m_polarity = start.any ? start.polarity : Polarity::Dark;
+        m_mode = start.moded && start.arc ? "G03" : "G01";
+        m_multiQuadrant = start.arcs;
+        m_aperture = 0;
+        m_at.reset();
+        if (start.any) {
+            if (const std::optional<std::uint32_t> index = m_image.findAperture(start.aperture))
+                m_aperture = m_numbers[*index];
+            m_at = start.at;
+        }
+    }
+
+    // The section's text, without the layer's end.
+    Result<std::string> finishSection() {
+        if (m_failure)
+            return *m_failure;
+        return std::move(m_out);
+    }
+
     void take(const LayerImage::Object &object, std::span<const ContourStep> steps) override {
         if (m_failure)
             return;
@@ -145,6 +175,8 @@ public:
         }
         return std::move(m_out);
     }
+
+    const LayerImage &image() const { return m_image; }
 
     Result<std::string> write() {
         if (const Status begun = begin(m_image.objects().size()); !begun)
@@ -556,6 +588,55 @@ std::string copperFileFunction(int index, int layerCount) {
 
 Result<std::string> gerberText(const LayerImage &image, const GerberLayerAttributes &attributes) {
     return Writer(image, attributes).write();
+}
+
+struct GerberSections::Parts {
+    Parts(const LayerImage &gathered, const GerberLayerAttributes &given)
+        : attributes(given), writer(gathered, attributes) {}
+    const GerberLayerAttributes attributes;
+    Writer writer;
+    std::string header;
+};
+
+GerberSections::GerberSections(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+GerberSections::GerberSections(GerberSections &&) noexcept = default;
+GerberSections &GerberSections::operator=(GerberSections &&) noexcept = default;
+GerberSections::~GerberSections() = default;
+
+Result<GerberSections> GerberSections::begin(const LayerImage &gathered,
+                                             const GerberLayerAttributes &attributes) {
+    if (!gathered.endState().exact)
+        return Error{ErrorKind::BadArgument, "the Gerber layer " + attributes.fileFunction +
+                                                 " holds a region and cannot be written in "
+                                                 "sections"};
+    auto parts = std::make_unique<Parts>(gathered, attributes);
+    if (const Status begun = parts->writer.begin(0); !begun)
+        return begun.error();
+    parts->header = parts->writer.takeText();
+    return GerberSections(std::move(parts));
+}
+
+std::string GerberSections::takeHeader() {
+    return std::exchange(m_parts->header, std::string());
+}
+
+Result<std::string> GerberSections::section(const LayerImage::EndState &start,
+                                            std::size_t objectCount,
+                                            const std::function<void(LayerImage &)> &draw) const {
+    Writer writer(m_parts->writer);
+    writer.startSection(start, objectCount);
+    LayerImage image;
+    image.sendTo(writer, &m_parts->writer.image());
+    draw(image);
+    if (image.objectCount() != objectCount)
+        return Error{ErrorKind::BadArgument, "the Gerber layer " +
+                                                 m_parts->attributes.fileFunction +
+                                                 " was drawn differently the second time"};
+    return writer.finishSection();
+}
+
+std::string_view GerberSections::footer() {
+    return "M02*\r\n";
 }
 
 Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,

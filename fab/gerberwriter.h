@@ -4,6 +4,7 @@
 #include "fab/layerimage.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,33 @@ using GerberTextSink = std::function<void(std::string_view)>;
 Result<std::string> gerberTextOfPasses(const GerberLayerAttributes &attributes,
                                        const std::function<void(LayerImage &)> &draw,
                                        const GerberTextSink &sink = {});
+
+// A layer written in sections at once, each on a thread of its own: the
+// header from the whole layer's first pass (gathered, which must outlive
+// this), then each section's text, drawn again from where the sections
+// before it leave the writer (the end state of their first passes, folded
+// in order), then the footer; together the text gerberTextOfGathered
+// writes. Refused as gerberText refuses, and for a layer with a region.
+class GerberSections {
+public:
+    static Result<GerberSections> begin(const LayerImage &gathered,
+                                        const GerberLayerAttributes &attributes);
+    GerberSections(GerberSections &&) noexcept;
+    GerberSections &operator=(GerberSections &&) noexcept;
+    ~GerberSections();
+
+    std::string takeHeader();
+    // The section whose first pass gathered objectCount objects and which
+    // starts after `start`; draw adds the same objects again.
+    Result<std::string> section(const LayerImage::EndState &start, std::size_t objectCount,
+                                const std::function<void(LayerImage &)> &draw) const;
+    static std::string_view footer();
+
+private:
+    struct Parts;
+    explicit GerberSections(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> m_parts;
+};
 
 // As gerberTextOfPasses with its first pass done already: gathered holds
 // the apertures (gatherAperturesOnly, gatherFrom), and draw adds the same

@@ -48,7 +48,37 @@ Point arcEnd(Point centre, Mil radius, int quarter) {
     return quarterPoint(centre, radius, quarter + 1);
 }
 
+std::optional<std::uint32_t> LayerImage::findAperture(const Aperture &aperture) const {
+    const auto it = m_apertureIndex.find(aperture);
+    if (it == m_apertureIndex.end())
+        return std::nullopt;
+    return it->second;
+}
+
+LayerImage::EndState LayerImage::EndState::then(const EndState &other) const {
+    if (!other.any)
+        return *this;
+    EndState after = other;
+    after.exact = exact && other.exact;
+    after.arcs = arcs || other.arcs;
+    if (!other.moded) {
+        after.moded = moded;
+        after.arc = arc;
+    }
+    return after;
+}
+
 std::uint32_t LayerImage::apertureIndex(const Aperture &aperture, std::uint32_t origin) {
+    if (m_numbering) {
+        const std::vector<Aperture> &numbered = m_numbering->m_apertures;
+        if (m_lastAperture < numbered.size() && numbered[m_lastAperture] == aperture)
+            return m_lastAperture;
+        const std::optional<std::uint32_t> index = m_numbering->findAperture(aperture);
+        if (!index)
+            return static_cast<std::uint32_t>(numbered.size());
+        m_lastAperture = *index;
+        return *index;
+    }
     // Neighbouring objects mostly share one aperture.
     if (m_lastAperture < m_apertures.size() && m_apertures[m_lastAperture] == aperture)
         return m_lastAperture;
@@ -64,6 +94,39 @@ std::uint32_t LayerImage::apertureIndex(const Aperture &aperture, std::uint32_t 
 
 void LayerImage::add(const Object &object, std::span<const ContourStep> steps) {
     ++m_count;
+    if (m_mode == Mode::AperturesOnly) {
+        // As the writer will stand after the object (see gerberwriter.cpp).
+        m_end.any = true;
+        m_end.polarity = object.polarity;
+        switch (object.kind) {
+        case Kind::Region:
+            m_end.exact = false;
+            break;
+        case Kind::Draw:
+            m_end.aperture = m_apertures[object.aperture];
+            m_end.at = object.b;
+            m_end.moded = true;
+            m_end.arc = false;
+            break;
+        case Kind::Arc:
+            m_end.aperture = m_apertures[object.aperture];
+            if (object.quarter > 3 || object.b.x.micromil < 0)
+                m_end.exact = false; // refused when written
+            else if (object.b.x.micromil == 0)
+                m_end.at = object.a; // a dot: flashed
+            else {
+                m_end.at = arcEnd(object.a, object.b.x, object.quarter);
+                m_end.moded = true;
+                m_end.arc = true;
+                m_end.arcs = true;
+            }
+            break;
+        case Kind::Flash:
+            m_end.aperture = m_apertures[object.aperture];
+            m_end.at = object.a;
+            break;
+        }
+    }
     switch (m_mode) {
     case Mode::Kept:
         if (object.kind == Kind::Region) {
@@ -139,6 +202,7 @@ void LayerImage::gatherFrom(const LayerImage &other) {
     for (const auto &[key, strokes] : other.m_glyphs)
         m_glyphs.try_emplace(key, strokes);
     m_count += other.m_count;
+    m_end = m_end.then(other.m_end);
 }
 
 void LayerImage::defineGlyph(const GlyphKey &key, GlyphStrokes strokes) {

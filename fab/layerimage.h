@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -147,11 +148,33 @@ public:
     // What another image gathered, as if its objects were added after
     // these: its apertures, glyphs and count.
     void gatherFrom(const LayerImage &other);
-    // From now on each object goes to the sink as it comes, not kept.
-    void sendTo(ObjectSink &sink) {
+    // From now on each object goes to the sink as it comes, not kept; its
+    // apertures numbered as numbering's, when given (an aperture that
+    // image lacks gets an index past its own, for the writer to refuse).
+    void sendTo(ObjectSink &sink, const LayerImage *numbering = nullptr) {
         m_mode = Mode::Sent;
         m_sink = &sink;
+        m_numbering = numbering;
     }
+
+    // Where a writer stands after the objects added so far, as far as it
+    // shapes what it writes next: for a layer written in sections at once,
+    // each starting where those before it leave off.
+    struct EndState {
+        bool any = false;   // an object at all; else nothing below is set
+        bool exact = true;  // no region (which leaves more behind)
+        bool moded = false; // a draw or an arc of some radius set the mode
+        bool arc = false;   // the last mode was an arc's
+        bool arcs = false;  // an arc of some radius: multi-quadrant mode is on
+        Polarity polarity = Polarity::Dark;
+        Aperture aperture; // of the last object
+        Point at;          // where the last object ended
+        // The state after these and then other's objects.
+        EndState then(const EndState &other) const;
+    };
+    const EndState &endState() const { return m_end; }
+    // The index of the aperture, if the image has it.
+    std::optional<std::uint32_t> findAperture(const Aperture &aperture) const;
 
     // Room for this many objects, for a caller that knows the count.
     void reserve(std::size_t objects) {
@@ -176,6 +199,8 @@ private:
 
     Mode m_mode = Mode::Kept;
     ObjectSink *m_sink = nullptr;
+    const LayerImage *m_numbering = nullptr;
+    EndState m_end;
     std::size_t m_count = 0;
     std::vector<Object> m_objects;
     std::vector<Aperture> m_apertures;

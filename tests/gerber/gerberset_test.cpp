@@ -515,6 +515,43 @@ TEST_F(GerberSet, TheLegendFlashesEachCharacterOfItsStringsAndDesignators) {
     EXPECT_EQ(linesOf(written.files.at("gto")), legend);
 }
 
+// A board large enough to be read in parts, and so surveyed and written
+// part by part on many threads: every record is in its layers, once, and
+// the bytes are the same each run.
+TEST_F(GerberSet, ABoardReadInPartsHasEveryRecordOnceInEachOfItsLayers) {
+    constexpr int Blocks = 90'000;
+    std::string records;
+    for (int i = 0; i < Blocks; ++i) {
+        const std::string x = std::to_string(100 + i % 700);
+        const std::string y = std::to_string(100 + i / 700 * 3);
+        records += pad(x + " " + y + " 60 60 1 32 1 13") + pad(x + " " + y + " 40 20 2 0 1 6") +
+                   track(x + " " + y + " 900 " + y + " " + (i % 3 ? "8" : "12") + " 6") +
+                   text(x + " " + y + " 30 " + std::to_string(i % 4) + " 6 7", "R1");
+    }
+    const std::string bytes = board(records);
+    ASSERT_GT(bytes.size(), std::size_t(9) << 20);
+    const Written first = convert(bytes);
+    ASSERT_TRUE(first.ok) << first.error;
+    const auto count = [&first](const char *extension, std::string_view code) {
+        const std::string &text = first.files.at(extension);
+        std::size_t n = 0;
+        for (std::size_t at = text.find(code); at != std::string::npos;
+             at = text.find(code, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("gbl", "D03*"), 2u * Blocks);
+    EXPECT_EQ(count("gbl", "D01*"), std::size_t(Blocks));
+    EXPECT_EQ(count("gbp", "D03*"), std::size_t(Blocks));
+    EXPECT_EQ(count("gbs", "D03*"), 2u * Blocks);
+    EXPECT_EQ(count("gto", "D03*"), 2u * Blocks);
+    // Each track goes on from a new start; a width changes every third.
+    EXPECT_EQ(count("gbl", "D02*"), std::size_t(Blocks));
+    const Written second = convert(bytes);
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(first.files, second.files);
+}
+
 TEST_F(GerberSet, TheSameBoardGivesTheSameBytes) {
     std::string records;
     for (const Fixture &fixture : fixtures())

@@ -429,6 +429,91 @@ TEST(GerberLayer, DrawnInTwoPassesIsTheTextOfTheLayerHeld) {
     EXPECT_NE(changed.error().message.find("Copper,L1,Top"), std::string::npos);
 }
 
+// Written in sections at once, each from where those before it leave the
+// writer, a layer is the text written in one go: the aperture, the mode,
+// the multi-quadrant mode, the point and the polarity carry over each
+// boundary. A layer with a region is not written so.
+TEST(GerberLayer, WrittenInSectionsIsTheTextWrittenInOneGo) {
+    const Result<StrokeFont> font = StrokeFont::hersheySimplex();
+    ASSERT_TRUE(font.ok());
+    const StrokeFont &simplex = font.value();
+    using Draw = std::function<void(LayerImage &)>;
+    const auto track = [](const char *x1, const char *x2, const char *width) {
+        return Draw([=](LayerImage &image) {
+            image.addDraw(at(x1, "0"), at(x2, "0"), mil(width), ApertureFunction::Conductor);
+        });
+    };
+    const Draw arcs = [](LayerImage &image) {
+        image.addArc(at("10", "10"), mil("5"), 1, mil("8"), ApertureFunction::Conductor);
+        image.addArc(at("30", "10"), mil("0"), 2, mil("12"), ApertureFunction::Conductor);
+    };
+    const Draw pads = [](LayerImage &image) {
+        image.addFlash(at("30", "10"), FlashShape::Round, mil("12"), mil("12"),
+                       ApertureFunction::Conductor);
+        image.addFlash(at("40", "10"), FlashShape::Rectangle, mil("12"), mil("6"),
+                       ApertureFunction::SmdPad);
+    };
+    const Draw clear = [](LayerImage &image) {
+        image.addFlash(at("40", "10"), FlashShape::Round, mil("3"), mil("3"),
+                       ApertureFunction::None, 0, Polarity::Clear);
+    };
+    const Draw text = [&simplex](LayerImage &image) {
+        EXPECT_TRUE(addText(image, simplex, "R1", {at("0", "50"), mil("40"), mil("6"), 1},
+                            ApertureFunction::Conductor, 0, TextDrawing::GlyphFlashes)
+                        .ok());
+    };
+    const Draw nothing = [](LayerImage &) {
+    };
+    const std::pair<const char *, std::vector<Draw>> cases[] = {
+        {"a track on from where the last ended, of its width",
+         {track("0", "10", "8"), track("10", "20", "8"), track("20", "30", "12")}},
+        {"arcs, then draws", {arcs, track("10", "15", "8"), arcs, track("0", "1", "8")}},
+        {"a pad after a dot of the same aperture", {arcs, pads, pads}},
+        {"clear, then dark", {pads, clear, pads, clear}},
+        {"empty sections between", {nothing, text, nothing, nothing, text, track("0", "5", "6")}},
+        {"nothing at all", {nothing, nothing}},
+    };
+    const GerberLayerAttributes attributes{"Copper,L1,Top", FilePolarity::Positive, "", "a.pcb"};
+    for (const auto &[name, sections] : cases) {
+        const Result<std::string> once =
+            gerberTextOfPasses(attributes, [&sections](LayerImage &image) {
+                for (const Draw &draw : sections)
+                    draw(image);
+            });
+        ASSERT_TRUE(once.ok()) << name;
+        std::vector<LayerImage> firstPasses(sections.size());
+        LayerImage whole;
+        whole.gatherAperturesOnly();
+        std::vector<LayerImage::EndState> starts;
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            firstPasses[k].gatherAperturesOnly();
+            sections[k](firstPasses[k]);
+            starts.push_back(whole.endState());
+            whole.gatherFrom(firstPasses[k]);
+        }
+        Result<GerberSections> sectioned = GerberSections::begin(whole, attributes);
+        ASSERT_TRUE(sectioned.ok()) << name;
+        std::string text = sectioned.value().takeHeader();
+        // Last first, as threads may finish them.
+        std::vector<std::string> texts(sections.size());
+        for (std::size_t k = sections.size(); k-- > 0;) {
+            const Result<std::string> section =
+                sectioned.value().section(starts[k], firstPasses[k].objectCount(), sections[k]);
+            ASSERT_TRUE(section.ok()) << name;
+            texts[k] = section.value();
+        }
+        for (const std::string &section : texts)
+            text += section;
+        text += GerberSections::footer();
+        EXPECT_EQ(linesOf(text), linesOf(once.value())) << name;
+    }
+    LayerImage region;
+    region.gatherAperturesOnly();
+    const ContourStep steps[] = {{ContourStep::Kind::Line, at("0", "0"), {}}};
+    region.addRegion(at("0", "0"), steps, ApertureFunction::None);
+    EXPECT_FALSE(GerberSections::begin(region, attributes).ok());
+}
+
 TEST(GerberLayer, IsTheSameBytesEveryTime) {
     const auto layer = [] {
         const Result<StrokeFont> font = StrokeFont::hersheySimplex();
