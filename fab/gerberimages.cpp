@@ -114,26 +114,6 @@ GerberImage GerberImage::gathering() {
     return image;
 }
 
-void GerberImage::gatherFrom(const GerberImage &other) {
-    m_image->gatherFrom(*other.m_image);
-}
-
-Result<std::string>
-GerberImage::fileTextOfGathered(GerberImage gathered, std::string fileFunction,
-                                std::string sameCoordinates, std::string sourceName,
-                                const std::function<void(GerberImage &)> &draw,
-                                const std::function<void(std::string_view)> &sink) {
-    const GerberLayerAttributes attributes{std::move(fileFunction), FilePolarity::Positive,
-                                           std::move(sameCoordinates), std::move(sourceName)};
-    return gerberTextOfGathered(
-        *gathered.m_image, attributes,
-        [&draw](LayerImage &layer) {
-            GerberImage image(layer);
-            draw(image);
-        },
-        sink);
-}
-
 struct GerberLayerSections::Parts {
     LayerImage whole; // the first passes together
     std::vector<LayerImage::EndState> starts;
@@ -169,10 +149,6 @@ Result<GerberLayerSections> GerberLayerSections::begin(std::vector<const GerberI
 
 std::string GerberLayerSections::takeHeader() {
     return m_parts->sections->takeHeader();
-}
-
-std::size_t GerberLayerSections::size() const {
-    return m_parts->starts.size();
 }
 
 Result<std::string>

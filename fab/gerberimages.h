@@ -76,15 +76,8 @@ public:
                      const std::function<void(std::string_view)> &sink = {});
 
     // An image that only gathers the apertures of what is added, as the
-    // first pass of streamedFileText does; another's added to it after what
-    // it holds.
+    // first pass of streamedFileText does, for GerberLayerSections.
     static GerberImage gathering();
-    void gatherFrom(const GerberImage &other);
-    // As streamedFileText with its first pass done already, into gathered.
-    static Result<std::string>
-    fileTextOfGathered(GerberImage gathered, std::string fileFunction, std::string sameCoordinates,
-                       std::string sourceName, const std::function<void(GerberImage &)> &draw,
-                       const std::function<void(std::string_view)> &sink = {});
 
 private:
     friend class GerberLayerSections;
@@ -109,7 +102,6 @@ public:
     ~GerberLayerSections();
 
     std::string takeHeader();
-    std::size_t size() const;
     // Section k's text: draw adds the objects of its first pass again.
     Result<std::string> section(std::size_t k,
                                 const std::function<void(GerberImage &)> &draw) const;

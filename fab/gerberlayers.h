@@ -33,9 +33,9 @@ struct GerberLayerFile {
 class GerberLayerSink {
 public:
     // Called for each layer to be written, in the set's order, one call at
-    // a time, before any of its text: where its text goes, piece by piece,
-    // from the thread that writes it (one thread a layer). A failure ends
-    // the set with it.
+    // a time, before any of its text: where its text goes, piece by piece
+    // in order, one piece at a time, from whichever thread wrote the piece.
+    // A failure ends the set with it.
     virtual Result<std::function<void(std::string_view)>> open(std::string_view extension) = 0;
 
 protected:

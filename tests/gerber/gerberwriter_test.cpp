@@ -474,7 +474,9 @@ TEST(GerberLayer, WrittenInSectionsIsTheTextWrittenInOneGo) {
         {"nothing at all", {nothing, nothing}},
     };
     const GerberLayerAttributes attributes{"Copper,L1,Top", FilePolarity::Positive, "", "a.pcb"};
-    for (const auto &[name, sections] : cases) {
+    for (const auto &testCase : cases) {
+        const char *name = testCase.first;
+        const std::vector<Draw> &sections = testCase.second;
         const Result<std::string> once =
             gerberTextOfPasses(attributes, [&sections](LayerImage &image) {
                 for (const Draw &draw : sections)
