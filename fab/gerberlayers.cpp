@@ -659,10 +659,11 @@ struct LayerJob {
     std::string function;
 };
 
-// The layers but the outline: the survey and every layer's first pass, each
-// kind of record on a thread of its own; then each layer with content
-// written on a thread of its own. The warnings are told as one pass over
-// the kinds and then over the layers in order would tell them.
+// The layers but the outline: the survey and every layer's first pass, a
+// share (a part of one kind of record) at a time on every thread; then each
+// layer with content written in sections, a share each, on every thread.
+// The warnings are told as one pass over the kinds and then over the
+// layers in order would tell them.
 Status drawLayers(const BoardModel &model, const StrokeFont &font, const GerberOptions &options,
                   GerberLayerSink *sink, GerberSet &set, Warnings &warnings) {
     const RecordDraw draw(font, options);

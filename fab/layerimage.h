@@ -157,9 +157,10 @@ public:
         m_numbering = numbering;
     }
 
-    // Where a writer stands after the objects added so far, as far as it
-    // shapes what it writes next: for a layer written in sections at once,
-    // each starting where those before it leave off.
+    // Where a writer stands after the objects gathered so far (kept up
+    // while apertures only are gathered), as far as it shapes what it
+    // writes next: for a layer written in sections at once, each starting
+    // where those before it leave off.
     struct EndState {
         bool any = false;   // an object at all; else nothing below is set
         bool exact = true;  // no region (which leaves more behind)

@@ -384,6 +384,28 @@ TEST_F(GerberSet, ABoardWithALayersExtensionIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("board.txt")));
 }
 
+// A layer refused while it is being written into its file (a track end
+// finer than the Gerber grid) leaves every file as the run before left it.
+TEST_F(GerberSet, ALayerRefusedAsItIsWrittenLeavesEveryFileAsItWas) {
+    const std::string good = pad("300 300 60 60 1 32 1 13") + track("300 300 500 300 12 6") +
+                             text("100 100 30 0 6 7", "R1");
+    ASSERT_TRUE(convert(board(good)).ok);
+    const auto everyFile = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir.path())) {
+            const std::string name = entry.path().filename().string();
+            files[name] = name == "board.pcb" ? "" : readAll(entry.path().string());
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> before = everyFile();
+    const Written refused = convert(board(good + track("300 300 500.0005 300 12 6")));
+    ASSERT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("line 10"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("thousandth of a mil"), std::string::npos) << refused.error;
+    EXPECT_EQ(everyFile(), before);
+}
+
 TEST_F(GerberSet, TheOutlineSaysWhereItCameFromAndNamesItsLooseEnds) {
     const struct {
         const char *name;
