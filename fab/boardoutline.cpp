@@ -1,9 +1,12 @@
 #include "fab/boardoutline.h"
 
 #include "board/boardmodel.h"
+#include "board/partrecords.h"
 #include "fab/boardmil.h"
+#include "files/workerthreads.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -37,49 +40,88 @@ struct LayerPieces {
     std::vector<std::size_t> unread;
 };
 
-LayerPieces piecesOn(const BoardModel &model, int layer) {
-    LayerPieces found;
-    for (const TrackView track : model.tracks()) {
-        if (track.layer() != layer)
+// What read(result, view) makes of each record of the list, part by part
+// of the model on threads, one result a part in board order.
+template <typename Result, typename List, typename Read>
+std::vector<Result> readByParts(const List &list, Read read) {
+    const std::size_t parts = std::max<std::size_t>(1, partsOf(list));
+    std::vector<Result> results(parts);
+    runOnThreads(parts, [&](std::size_t k) {
+        for (const auto view : PartRecords(list, k, parts))
+            read(results[k], view);
+    });
+    return results;
+}
+
+int outlineSide(int layer) {
+    return layer == boardlayer::Outline ? 0 : layer == boardlayer::KeepOut ? 1 : -1;
+}
+
+void addTrack(LayerPieces &found, const TrackView &track) {
+    const auto x1 = exactMil(track.x1()), y1 = exactMil(track.y1());
+    const auto x2 = exactMil(track.x2()), y2 = exactMil(track.y2());
+    const auto width = exactMil(track.width());
+    if (!x1 || !y1 || !x2 || !y2 || !width || *width < Mil{}) {
+        found.unread.push_back(track.line());
+        return;
+    }
+    OutlinePiece piece;
+    piece.a = {*x1, *y1};
+    piece.b = {*x2, *y2};
+    piece.width = *width;
+    piece.line = track.line();
+    if (piece.a != piece.b)
+        found.pieces.push_back(piece);
+}
+
+void addArc(LayerPieces &found, const ArcView &arc) {
+    const auto x = exactMil(arc.xCentre()), y = exactMil(arc.yCentre());
+    const auto radius = exactMil(arc.radius()), width = exactMil(arc.width());
+    if (!x || !y || !radius || !width || *radius <= Mil{} || *width < Mil{}) {
+        found.unread.push_back(arc.line());
+        return;
+    }
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        if (!arcHasQuadrant(arc.quadrants(), quarter))
             continue;
-        const auto x1 = exactMil(track.x1()), y1 = exactMil(track.y1());
-        const auto x2 = exactMil(track.x2()), y2 = exactMil(track.y2());
-        const auto width = exactMil(track.width());
-        if (!x1 || !y1 || !x2 || !y2 || !width || *width < Mil{}) {
-            found.unread.push_back(track.line());
-            continue;
-        }
         OutlinePiece piece;
-        piece.a = {*x1, *y1};
-        piece.b = {*x2, *y2};
+        piece.arc = true;
+        piece.centre = {*x, *y};
+        piece.radius = *radius;
+        piece.quarter = quarter;
         piece.width = *width;
-        piece.line = track.line();
-        if (piece.a != piece.b)
-            found.pieces.push_back(piece);
+        piece.line = arc.line();
+        found.pieces.push_back(piece);
     }
-    for (const ArcView arc : model.arcs()) {
-        if (arc.layer() != layer)
-            continue;
-        const auto x = exactMil(arc.xCentre()), y = exactMil(arc.yCentre());
-        const auto radius = exactMil(arc.radius()), width = exactMil(arc.width());
-        if (!x || !y || !radius || !width || *radius <= Mil{} || *width < Mil{}) {
-            found.unread.push_back(arc.line());
-            continue;
-        }
-        for (int quarter = 0; quarter < 4; ++quarter) {
-            if (!arcHasQuadrant(arc.quadrants(), quarter))
-                continue;
-            OutlinePiece piece;
-            piece.arc = true;
-            piece.centre = {*x, *y};
-            piece.radius = *radius;
-            piece.quarter = quarter;
-            piece.width = *width;
-            piece.line = arc.line();
-            found.pieces.push_back(piece);
-        }
+}
+
+void append(LayerPieces &to, const LayerPieces &from) {
+    to.pieces.insert(to.pieces.end(), from.pieces.begin(), from.pieces.end());
+    to.unread.insert(to.unread.end(), from.unread.begin(), from.unread.end());
+}
+
+// The pieces of layers 11 and 12, tracks in board order and then arcs, from
+// one pass over each list.
+std::array<LayerPieces, 2> outlineLayerPieces(const BoardModel &model) {
+    using Sides = std::array<LayerPieces, 2>;
+    const std::vector<Sides> tracks =
+        readByParts<Sides>(model.tracks(), [](Sides &sides, const TrackView &track) {
+            if (const int side = outlineSide(track.layer()); side >= 0)
+                addTrack(sides[side], track);
+        });
+    const std::vector<Sides> arcs =
+        readByParts<Sides>(model.arcs(), [](Sides &sides, const ArcView &arc) {
+            if (const int side = outlineSide(arc.layer()); side >= 0)
+                addArc(sides[side], arc);
+        });
+    Sides joined;
+    for (int side = 0; side < 2; ++side) {
+        for (const Sides &part : tracks)
+            append(joined[side], part[side]);
+        for (const Sides &part : arcs)
+            append(joined[side], part[side]);
     }
-    return found;
+    return joined;
 }
 
 // The closed loops among them: each part of the drawing in which every end
@@ -238,25 +280,38 @@ struct Extent {
 };
 
 Extent boardExtent(const BoardModel &model) {
-    Extent extent;
-    for (const PadView pad : model.pads())
+    std::vector<std::vector<Extent>> parts;
+    parts.push_back(readByParts<Extent>(model.pads(), [](Extent &extent, const PadView &pad) {
         extent.add(exactMil(pad.x()), exactMil(pad.y()));
-    for (const ViaView via : model.vias())
+    }));
+    parts.push_back(readByParts<Extent>(model.vias(), [](Extent &extent, const ViaView &via) {
         extent.add(exactMil(via.x()), exactMil(via.y()));
-    for (const TrackView track : model.tracks()) {
+    }));
+    parts.push_back(readByParts<Extent>(model.tracks(), [](Extent &extent, const TrackView &track) {
         extent.add(exactMil(track.x1()), exactMil(track.y1()));
         extent.add(exactMil(track.x2()), exactMil(track.y2()));
-    }
-    for (const ArcView arc : model.arcs()) {
+    }));
+    parts.push_back(readByParts<Extent>(model.arcs(), [](Extent &extent, const ArcView &arc) {
         const auto x = exactMil(arc.xCentre()), y = exactMil(arc.yCentre());
         const auto r = exactMil(arc.radius());
         if (x && y && r) {
             extent.add(*x - *r, *y - *r);
             extent.add(*x + *r, *y + *r);
         }
+    }));
+    parts.push_back(
+        readByParts<Extent>(model.strings(), [](Extent &extent, const StringView &string) {
+            extent.add(exactMil(string.x()), exactMil(string.y()));
+        }));
+    Extent extent;
+    for (const std::vector<Extent> &list : parts) {
+        for (const Extent &part : list) {
+            if (!part.empty) {
+                extent.add(part.low.x, part.low.y);
+                extent.add(part.high.x, part.high.y);
+            }
+        }
     }
-    for (const StringView string : model.strings())
-        extent.add(exactMil(string.x()), exactMil(string.y()));
     return extent;
 }
 
@@ -291,10 +346,11 @@ std::vector<fabgeometry::Segment> loopChords(const BoardOutline &outline, std::s
 BoardOutline boardOutline(const BoardModel &model) {
     BoardOutline outline;
     std::size_t openRecords[2] = {0, 0};
+    std::array<LayerPieces, 2> sides = outlineLayerPieces(model);
     int side = 0;
     for (const auto &[layer, source] : {std::pair{boardlayer::Outline, OutlineSource::OutlineLayer},
                                         {boardlayer::KeepOut, OutlineSource::KeepOutLayer}}) {
-        LayerPieces found = piecesOn(model, layer);
+        LayerPieces &found = sides[side];
         outline.unreadLines.insert(outline.unreadLines.end(), found.unread.begin(),
                                    found.unread.end());
         LayerLoops loops = closedLoops(found.pieces, layer);
