@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <numeric>
 #include <tuple>
 
 namespace vesk {
@@ -90,6 +92,67 @@ bool isCopperLayer(int layer) {
 }
 
 constexpr double CellMil = 100;
+
+// Of every touching pair in the order (first, second), only those that join
+// two groups of copper not yet joined by the pairs before them: all that the
+// groups, and the place where two nets first meet, depend on. Pairs are
+// settled a batch at a time, so that a board whose copper touches itself
+// millions of times keeps a pair an item, not a pair a touch. A pair that
+// joins nothing in a batch joins nothing in the whole: the groups it would
+// join are joined by pairs that come before it.
+class JoiningPairs {
+public:
+    explicit JoiningPairs(std::size_t items)
+        : m_items(items), m_batch(std::max<std::size_t>(std::size_t{1} << 20, 2 * items)) {}
+    void add(const CopperContact &contact) {
+        m_fresh.push_back(contact);
+        if (m_fresh.size() >= m_batch)
+            settle();
+    }
+    std::vector<CopperContact> take() {
+        settle();
+        return std::move(m_kept);
+    }
+
+private:
+    static bool before(const CopperContact &a, const CopperContact &b) {
+        return std::tie(a.first, a.second) < std::tie(b.first, b.second);
+    }
+    std::size_t root(std::size_t i) {
+        while (m_parent[i] != i)
+            i = m_parent[i] = m_parent[m_parent[i]];
+        return i;
+    }
+    void settle() {
+        if (m_fresh.empty())
+            return;
+        // Of two pairs of the same items the one found first stays.
+        std::stable_sort(m_fresh.begin(), m_fresh.end(), before);
+        std::vector<CopperContact> all;
+        all.reserve(m_kept.size() + m_fresh.size());
+        std::merge(m_kept.begin(), m_kept.end(), m_fresh.begin(), m_fresh.end(),
+                   std::back_inserter(all), before);
+        m_fresh.clear();
+        m_fresh.shrink_to_fit();
+        m_parent.resize(m_items);
+        std::iota(m_parent.begin(), m_parent.end(), std::size_t{0});
+        m_kept.clear();
+        for (const CopperContact &contact : all) {
+            const std::size_t a = root(contact.first);
+            const std::size_t b = root(contact.second);
+            if (a == b)
+                continue;
+            m_parent[std::max(a, b)] = std::min(a, b);
+            m_kept.push_back(contact);
+        }
+    }
+
+    std::size_t m_items;
+    std::size_t m_batch;
+    std::vector<CopperContact> m_kept;
+    std::vector<CopperContact> m_fresh;
+    std::vector<std::size_t> m_parent;
+};
 
 std::int64_t cellOf(double v) {
     return static_cast<std::int64_t>(std::floor(v / CellMil));
@@ -223,6 +286,7 @@ CopperConnection connectCopper(const BoardModel &model) {
         }
     }
     std::sort(entries.begin(), entries.end());
+    JoiningPairs pairs(out.items.size());
     for (std::size_t begin = 0; begin < entries.size();) {
         std::size_t end = begin + 1;
         while (end < entries.size() && entries[end].layer == entries[begin].layer &&
@@ -244,7 +308,7 @@ CopperConnection connectCopper(const BoardModel &model) {
                     continue;
                 const Point at{(lowX + std::min(p.maxX, q.maxX)) / 2,
                                (lowY + std::min(p.maxY, q.maxY)) / 2};
-                out.contacts.push_back({std::min(p.item, q.item), std::max(p.item, q.item), at});
+                pairs.add({std::min(p.item, q.item), std::max(p.item, q.item), at});
             }
         }
         begin = end;
@@ -254,20 +318,12 @@ CopperConnection connectCopper(const BoardModel &model) {
         for (const Shape &q : shapes) {
             if (p.item == q.item || !sameLayer(p, q) || gap(p, q) > 1e-9)
                 continue;
-            out.contacts.push_back({std::min(p.item, q.item),
-                                    std::max(p.item, q.item),
-                                    {(p.minX + p.maxX) / 2, (p.minY + p.maxY) / 2}});
+            pairs.add({std::min(p.item, q.item),
+                       std::max(p.item, q.item),
+                       {(p.minX + p.maxX) / 2, (p.minY + p.maxY) / 2}});
         }
     }
-    std::stable_sort(out.contacts.begin(), out.contacts.end(),
-                     [](const CopperContact &a, const CopperContact &b) {
-                         return std::tie(a.first, a.second) < std::tie(b.first, b.second);
-                     });
-    out.contacts.erase(std::unique(out.contacts.begin(), out.contacts.end(),
-                                   [](const CopperContact &a, const CopperContact &b) {
-                                       return a.first == b.first && a.second == b.second;
-                                   }),
-                       out.contacts.end());
+    out.contacts = pairs.take();
     return out;
 }
 

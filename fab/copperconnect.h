@@ -31,10 +31,13 @@ struct CopperContact {
 };
 
 struct CopperConnection {
-    std::vector<CopperItem> items;       // pads first, in board order, then vias, tracks, arcs
-    std::vector<std::size_t> padItem;    // for each model pad, its item, or NoItem
-    std::vector<std::size_t> viaItem;    // for each model via
-    std::vector<CopperContact> contacts; // each touching pair once, by (first, second)
+    std::vector<CopperItem> items;    // pads first, in board order, then vias, tracks, arcs
+    std::vector<std::size_t> padItem; // for each model pad, its item, or NoItem
+    std::vector<std::size_t> viaItem; // for each model via
+    // Of the touching pairs in the order (first, second), those that join
+    // two groups the pairs before them leave apart: the copper's groups, and
+    // where each joining happens, with one pair an item at most.
+    std::vector<CopperContact> contacts;
     static constexpr std::size_t NoItem = static_cast<std::size_t>(-1);
 };
 

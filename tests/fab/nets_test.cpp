@@ -119,6 +119,29 @@ TEST(Nets, ANetdefBoardGivesItsOpenAndItsShortAtTheirPlaces) {
     EXPECT_EQ(checked.pinCount, 6u);
 }
 
+// Copper that touches itself over a million times: the nets and the short
+// come out as for any board, from one joining pair an item at most.
+TEST(Nets, CopperTouchingItselfOverAndOverKeepsAPairAnItem) {
+    testing::ScratchDir dir;
+    std::string records =
+        testing::fabPad(0, 0, 40, 0, 1, "1", 2) + testing::fabPad(3000, 0, 40, 0, 1, "2", 2);
+    constexpr int Tracks = 1500; // each touches every other: 1.1 million pairs
+    for (int t = 0; t < Tracks; ++t)
+        records += testing::fabTrack(0, t % 10, 3000, t % 10, 10, 1);
+    const BoardModel model = testing::modelOf(
+        dir, "PCB FILE 4\r\n" + testing::fabComponent("U1", records) +
+                 netdefBlock("A", "U1-1\r\n") + netdefBlock("B", "U1-2\r\n") + "ENDPCB\r\n");
+    const CopperConnection copper = connectCopper(model);
+    EXPECT_LT(copper.contacts.size(), copper.items.size());
+    const Netlist netlist = buildNetlist(model, copper);
+    ASSERT_EQ(netlist.shorts.size(), 1u);
+    EXPECT_EQ(netlist.shorts[0].first, "A");
+    EXPECT_EQ(netlist.shorts[0].second, "B");
+    // Where the second pad first meets the copper joined to the first.
+    EXPECT_GT(netlist.shorts[0].at.x, 2970);
+    EXPECT_TRUE(netlist.opens.empty());
+}
+
 TEST(Nets, NaturalOrder) {
     EXPECT_TRUE(naturalLess("R7-1", "R10-1"));
     EXPECT_FALSE(naturalLess("R10-1", "R7-1"));
