@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
-#include <thread>
+#include <optional>
 
 #include "files/workerthreads.h"
+#include "system/usablecpus.h"
 
 namespace vesk {
 
@@ -37,13 +39,14 @@ constexpr double Farthest = 1e150;
 // than this waits for the last passes: it costs more than it gains there.
 constexpr std::size_t LongestRough = 50000;
 // The last passes turn round long stretches (each costs its length) up to
-// this many times n log n places in all, and make at most so many passes
-// over every place, so that the time stays within n log n on any points.
-// Below LongestRough places no stretch is long, and boards need a few
-// passes: there the path ends as a local optimum; only on far larger
-// paths may the bound leave a long move unmade.
-constexpr std::size_t ExactBudget = 1;
-constexpr std::size_t MostPasses = 10;
+// this many times n log n places in all, and make at most so many passes,
+// so that the time stays bounded on any points. Below LongestRough places
+// no stretch is long; a million places mended in stretches (see
+// StretchPlaces) turn round a small part of the bound and need three
+// passes: boards end as a local optimum, and only points laid out to
+// defeat the bound may be left with a long move.
+constexpr std::size_t ExactBudget = 32;
+constexpr std::size_t MostPasses = 20;
 // Up to so many places the path starts nearest neighbour first; beyond, in
 // the order of the Hilbert curve, whose flaws are near each other along the
 // path, so that mending them turns round short stretches.
@@ -59,10 +62,25 @@ constexpr std::size_t KicksUpTo = 20000;
 constexpr std::size_t PieceOfWork = 20000;
 // The pieces' threads, at most: the result is the same for any number.
 constexpr std::size_t MostThreads = 8;
+// Many places are sorted in so many pieces (a power of two), on threads.
+constexpr std::size_t SortPieces = 16;
+// Longer paths are cut along the Hilbert curve into stretches of at least
+// this many places, each mended on its own (on threads), then the whole
+// mended where they meet. The stretches depend on the places alone, never
+// on the threads.
+constexpr std::size_t StretchPlaces = 20000;
 
-std::size_t threadsFor(std::size_t places) {
-    const std::size_t cpus = std::max(1u, std::thread::hardware_concurrency());
-    return std::max<std::size_t>(1, std::min({cpus, MostThreads, places / PieceOfWork}));
+std::size_t threadsFor(std::size_t places, std::size_t threads) {
+    return std::max<std::size_t>(1, std::min(threads, places / PieceOfWork));
+}
+
+// job(0) to job(jobs - 1), each once, on up to threads threads.
+template <typename Job> void shareOut(std::size_t jobs, std::size_t threads, const Job &job) {
+    std::atomic<std::size_t> next{0};
+    runOnThreads(std::min(threads, jobs), [&](std::size_t) {
+        for (std::size_t j = next++; j < jobs; j = next++)
+            job(j);
+    });
 }
 
 double distance(PlanePoint a, PlanePoint b) {
@@ -101,7 +119,7 @@ std::uint64_t hilbertKey(std::uint32_t x, std::uint32_t y) {
 
 // The places come in the order of the Hilbert curve, so that places near
 // each other are near in memory too.
-Places collapse(const std::vector<PlanePoint> &points) {
+Places collapse(const std::vector<PlanePoint> &points, std::size_t threads) {
     struct Entry {
         std::uint64_t key;
         double x, y;
@@ -117,15 +135,14 @@ Places collapse(const std::vector<PlanePoint> &points) {
     const double span = std::max(maxX - minX, maxY - minY);
     const double scale = span > 0 ? double((std::uint32_t(1) << 31) - 1) / span : 0.0;
     std::vector<Entry> entries(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const PlanePoint p = points[i];
-        const auto cell = [&](double v, double low) {
-            return static_cast<std::uint32_t>(std::min((v - low) * scale, 2147483647.0));
-        };
-        entries[i] = {hilbertKey(cell(p.x, minX), cell(p.y, minY)), p.x, p.y,
-                      static_cast<std::uint32_t>(i)};
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    // Sorted in pieces on threads, then merged pairwise: no two entries are
+    // equal, so the result is the one order whatever the threads.
+    const std::size_t n = points.size();
+    const std::size_t pieces = n >= 2 * PieceOfWork ? SortPieces : 1;
+    const auto piece = [&](std::size_t k) {
+        return entries.begin() + static_cast<std::ptrdiff_t>(k * n / pieces);
+    };
+    const auto before = [](const Entry &a, const Entry &b) {
         if (a.key != b.key)
             return a.key < b.key;
         if (a.x != b.x)
@@ -133,7 +150,30 @@ Places collapse(const std::vector<PlanePoint> &points) {
         if (a.y != b.y)
             return a.y < b.y;
         return a.index < b.index;
+    };
+    shareOut(pieces, threads, [&](std::size_t k) {
+        for (auto at = piece(k); at != piece(k + 1); ++at) {
+            const std::size_t i = static_cast<std::size_t>(at - entries.begin());
+            const PlanePoint p = points[i];
+            const auto cell = [&](double v, double low) {
+                return static_cast<std::uint32_t>(std::min((v - low) * scale, 2147483647.0));
+            };
+            *at = {hilbertKey(cell(p.x, minX), cell(p.y, minY)), p.x, p.y,
+                   static_cast<std::uint32_t>(i)};
+        }
+        std::sort(piece(k), piece(k + 1), before);
     });
+    if (pieces > 1) {
+        std::vector<Entry> merged(n);
+        for (std::size_t width = 1; width < pieces; width *= 2) {
+            shareOut(pieces / (2 * width), threads, [&](std::size_t pair) {
+                const std::size_t lo = 2 * width * pair;
+                std::merge(piece(lo), piece(lo + width), piece(lo + width), piece(lo + 2 * width),
+                           merged.begin() + (piece(lo) - entries.begin()), before);
+            });
+            entries.swap(merged);
+        }
+    }
     Places places;
     places.members.reserve(points.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -177,6 +217,31 @@ private:
     std::uint64_t m_state = 0x5eed;
 };
 
+// The nearest few places of each place, found once for every stretch of the
+// path: a stretch's own nearest are among them, and as near.
+struct Neighbourhood {
+    std::vector<Node> lists; // Neighbours a place, nearest first
+    std::vector<std::uint8_t> counts;
+    std::vector<double> reach; // how far each place's neighbours reach
+
+    Neighbourhood(const std::vector<PlanePoint> &places, const PointTree &tree, std::size_t threads)
+        : lists(places.size() * Neighbours), counts(places.size()), reach(places.size()) {
+        const std::size_t count = places.size();
+        const std::size_t pieces = threadsFor(count, threads);
+        runOnThreads(pieces, [&](std::size_t piece) {
+            std::vector<std::size_t> found;
+            for (std::size_t p = piece * count / pieces; p < (piece + 1) * count / pieces; ++p) {
+                tree.nearestOf(p, Neighbours, found);
+                counts[p] = static_cast<std::uint8_t>(found.size());
+                for (std::size_t i = 0; i < found.size(); ++i)
+                    lists[p * Neighbours + i] = static_cast<Node>(found[i]);
+                reach[p] = found.size() == Neighbours ? distance(places[p], places[found.back()])
+                                                      : std::numeric_limits<double>::infinity();
+            }
+        });
+    }
+};
+
 // The path as a cycle: the places, the start S and an end Z that is at no
 // distance from anything, with the connection S-Z fixed; read from S away
 // from Z it is the path. On the cycle, 2-opt and Or-opt need no special case
@@ -189,34 +254,85 @@ private:
 // connections is shorter than a connection it removes next to it: looking
 // at the places within that length of each place (the nearest few at hand,
 // the k-d tree beyond them) finds every improving 2-opt and Or-opt move.
+//
+// A search may cover a stretch of the places alone (from, to), from a
+// given start to a given end: then Z stands at that end, and the places
+// outside the stretch are left out of every move.
 class PathSearch {
 public:
-    PathSearch(const std::vector<PlanePoint> &places, PlanePoint start, const PointTree &tree)
-        : m_count(places.size()), m_start(static_cast<Node>(places.size())),
-          m_end(static_cast<Node>(places.size() + 1)), m_size(places.size() + 2), m_tree(tree) {
+    PathSearch(const std::vector<PlanePoint> &places, const PointTree &tree,
+               const Neighbourhood &near, std::size_t from, std::size_t to, PlanePoint start,
+               std::optional<PlanePoint> end, std::size_t threads)
+        : m_count(to - from), m_start(static_cast<Node>(to - from)),
+          m_end(static_cast<Node>(to - from + 1)), m_size(to - from + 2), m_from(from),
+          m_places(places), m_tree(tree), m_near(near), m_endFixed(end.has_value()),
+          m_threads(threads) {
         m_at.reserve(m_size);
-        m_at.insert(m_at.end(), places.begin(), places.end());
+        m_at.insert(m_at.end(), places.begin() + static_cast<std::ptrdiff_t>(from),
+                    places.begin() + static_cast<std::ptrdiff_t>(to));
         m_at.push_back(start);
-        m_at.push_back(start); // Z's place is never used
-        m_neighbours.resize(m_count * Neighbours);
-        m_neighbourCount.resize(m_count);
-        m_reach.resize(m_count);
-        const std::size_t pieces = threadsFor(m_count);
-        runOnThreads(pieces, [&](std::size_t piece) {
-            std::vector<std::size_t> found;
-            for (std::size_t p = piece * m_count / pieces; p < (piece + 1) * m_count / pieces;
-                 ++p) {
-                tree.nearestOf(p, Neighbours, found);
-                m_neighbourCount[p] = static_cast<std::uint8_t>(found.size());
-                for (std::size_t i = 0; i < found.size(); ++i)
-                    m_neighbours[p * Neighbours + i] = static_cast<Node>(found[i]);
-                m_reach[p] = found.size() == Neighbours ? distance(places[p], places[found.back()])
-                                                        : std::numeric_limits<double>::infinity();
-            }
-        });
+        m_at.push_back(end.value_or(start)); // a free Z's place is never used
     }
 
+    // From order (the stretch's places, counted from its first), first
+    // roughly, then until no place has a move left.
     void run(const std::vector<std::size_t> &order) {
+        begin(order);
+        m_exact = false;
+        for (std::size_t i = 0; i < m_size; ++i)
+            push(m_tour[i]);
+        work();
+        kick();
+        finish();
+    }
+
+    // A stretch of a longer path, from order, with every place in reach
+    // but with no pass over every place at the end: the whole path's
+    // passes come later.
+    void runStretch(const std::vector<std::size_t> &order) {
+        begin(order);
+        m_exact = true;
+        setBudget();
+        for (std::size_t i = 0; i < m_size; ++i)
+            push(m_tour[i]);
+        work();
+    }
+
+    // Two mended stretches joined, the places of seeds looked at until no
+    // move is left among them and those the moves touch.
+    void mendSeams(const std::vector<std::size_t> &order, const std::vector<std::size_t> &seeds) {
+        begin(order);
+        m_exact = true;
+        setBudget();
+        for (const std::size_t place : seeds)
+            push(static_cast<Node>(place));
+        work();
+    }
+
+    // From an order that is mended already but where the stretches meet:
+    // the places of seams looked at first, then every place.
+    void mend(const std::vector<std::size_t> &order, const std::vector<std::size_t> &seams) {
+        begin(order);
+        m_exact = true;
+        setBudget();
+        for (const std::size_t place : seams)
+            push(static_cast<Node>(place));
+        work();
+        finish();
+    }
+
+    // The stretch's places in order, as indices into places.
+    std::vector<std::size_t> order() const {
+        const bool forward = succ(m_start) != m_end;
+        std::vector<std::size_t> out;
+        out.reserve(m_count);
+        for (Node at = next(m_start, forward); at != m_end; at = next(at, forward))
+            out.push_back(m_from + at);
+        return out;
+    }
+
+private:
+    void begin(const std::vector<std::size_t> &order) {
         m_tour.resize(m_size);
         m_pos.resize(m_size);
         m_tour[0] = m_start;
@@ -227,30 +343,51 @@ public:
             m_pos[m_tour[i]] = static_cast<Node>(i);
         m_queue.resize(m_size);
         m_queued.assign(m_size, 0);
+        m_touched.assign(m_size, 0);
+        m_touchedList.clear();
+        m_view.assign(m_size, Wide);
+    }
 
-        m_exact = false;
-        for (std::size_t i = 0; i < m_size; ++i)
-            push(m_tour[i]);
-        work();
-        kick();
-        // Then with every place in reach, until no place has a move left.
-        m_exact = true;
+    void setBudget() {
         m_budget = ExactBudget * m_size * static_cast<std::size_t>(std::log2(m_size + 1.0) + 1);
-        for (std::size_t pass = 0; pass < MostPasses && !m_spent && queueImprovable(); ++pass) {
+    }
+
+    // With every place in reach, until no place has a move left.
+    void finish() {
+        if (!m_exact) {
+            m_exact = true;
+            setBudget();
+        }
+        // After the first pass over every place, only the places the moves
+        // may have given a move are looked at again. That holds while no
+        // move can be too long, and while the path's ends stay: a move to
+        // either end may start anywhere.
+        for (const Node x : m_touchedList)
+            m_touched[x] = 0;
+        std::vector<char> near;
+        for (std::size_t pass = 0;
+             pass < MostPasses && !m_spent && queueImprovable(near.empty() ? nullptr : &near);
+             ++pass) {
+            m_touchedList.clear();
             work();
+            near.assign(m_size, 0);
+            for (const Node x : m_touchedList) {
+                m_touched[x] = 0;
+                // Every place four steps or fewer along the path from it.
+                Node ahead = x;
+                Node behind = x;
+                near[x] = 1;
+                for (std::size_t step = 0; step < 4; ++step) {
+                    ahead = succ(ahead);
+                    behind = pred(behind);
+                    near[ahead] = near[behind] = 1;
+                }
+            }
+            if (near[m_start] || near[m_end] || m_budget < m_size)
+                near.assign(m_size, 1);
         }
     }
 
-    std::vector<std::size_t> order() const {
-        const bool forward = succ(m_start) != m_end;
-        std::vector<std::size_t> out;
-        out.reserve(m_count);
-        for (Node at = next(m_start, forward); at != m_end; at = next(at, forward))
-            out.push_back(at);
-        return out;
-    }
-
-private:
     struct Candidate {
         Node node;
         double distance;
@@ -293,7 +430,7 @@ private:
         return (a == m_start && b == m_end) || (a == m_end && b == m_start);
     }
     double d(Node a, Node b) const {
-        return a == m_end || b == m_end ? 0.0 : distance(m_at[a], m_at[b]);
+        return !m_endFixed && (a == m_end || b == m_end) ? 0.0 : distance(m_at[a], m_at[b]);
     }
     static bool gains(double gain, double length) { return gain > Rounding * length; }
 
@@ -330,20 +467,31 @@ private:
             apply(move);
             m_gained += move.gain;
             m_moved += move.length;
-            for (const Node x : move.touched)
+            for (const Node x : move.touched) {
                 push(x);
+                if (!m_touched[x]) {
+                    m_touched[x] = 1;
+                    m_touchedList.push_back(x);
+                }
+            }
         }
     }
 
     // Each place looked at, on threads (the path does not change meanwhile),
     // and those with a move queued in the path's order; false when none has.
-    bool queueImprovable() {
+    // With near, only the places that mayHaveChanged are looked at.
+    bool queueImprovable(const std::vector<char> *near) {
         std::vector<char> improvable(m_size, 0);
-        const std::size_t pieces = threadsFor(m_size);
+        const std::size_t pieces = threadsFor(m_size, m_threads);
         std::vector<Scratch> scratch(pieces);
         runOnThreads(pieces, [&](std::size_t piece) {
-            for (std::size_t i = piece * m_size / pieces; i < (piece + 1) * m_size / pieces; ++i)
-                improvable[i] = find(m_tour[i], scratch[piece]).kind != Kind::None;
+            for (std::size_t i = piece * m_size / pieces; i < (piece + 1) * m_size / pieces; ++i) {
+                const Node a = m_tour[i];
+                if (near && !mayHaveChanged(a, *near))
+                    continue;
+                m_view[a] = isPlace(a) ? 0 : Wide;
+                improvable[i] = find(a, scratch[piece], &m_view[a]).kind != Kind::None;
+            }
         });
         bool any = false;
         for (std::size_t i = 0; i < m_size; ++i) {
@@ -357,26 +505,34 @@ private:
 
     // The places within radius of a, with their distances: S and Z among
     // them (Z is at no distance). When rough, the nearest few stand for all.
-    void gather(Node a, double radius, Scratch &scratch) const {
+    void gather(Node a, double radius, Scratch &scratch, std::uint8_t *view) const {
         std::vector<Candidate> &out = scratch.candidates;
         out.clear();
         const double reach = radius * (1 + Slack);
-        if (isPlace(a) && (!m_exact || reach < m_reach[a])) {
-            const Node *list = &m_neighbours[a * Neighbours];
-            const std::size_t count =
-                m_exact ? m_neighbourCount[a]
-                        : std::min<std::size_t>(m_neighbourCount[a], RoughNeighbours);
-            for (std::size_t i = 0; i < count; ++i) {
-                const double far = d(a, list[i]);
+        const std::size_t to = m_from + m_count;
+        if (isPlace(a) && (!m_exact || reach < m_near.reach[m_from + a])) {
+            const Node *list = &m_near.lists[(m_from + a) * Neighbours];
+            const std::size_t held = m_near.counts[m_from + a];
+            const std::size_t count = m_exact ? held : std::min<std::size_t>(held, RoughNeighbours);
+            std::size_t i = 0;
+            for (; i < count; ++i) {
+                const double far = distance(m_at[a], m_places[list[i]]);
                 if (far > reach)
                     break;
-                out.push_back({list[i], far});
+                if (list[i] >= m_from && list[i] < to)
+                    out.push_back({static_cast<Node>(list[i] - m_from), far});
             }
+            if (view)
+                *view = std::max(*view, static_cast<std::uint8_t>(i));
         } else {
+            if (view)
+                *view = Wide;
             m_tree.within(m_at[a], reach, scratch.found);
             for (const std::size_t p : scratch.found) {
-                if (p != a)
-                    out.push_back({static_cast<Node>(p), d(a, static_cast<Node>(p))});
+                if (p >= m_from && p < to && p - m_from != a) {
+                    const Node local = static_cast<Node>(p - m_from);
+                    out.push_back({local, d(a, local)});
+                }
             }
         }
         if (a != m_start) {
@@ -384,46 +540,80 @@ private:
             if (far <= reach)
                 out.push_back({m_start, far});
         }
-        out.push_back({m_end, 0.0});
+        if (!m_endFixed) {
+            out.push_back({m_end, 0.0});
+        } else if (a != m_end) {
+            const double far = d(a, m_end);
+            if (far <= reach)
+                out.push_back({m_end, far});
+        }
     }
 
-    Move find(Node a, Scratch &scratch) const {
-        if (a == m_end)
+    // The segments that start at a and lead away from its neighbour b, and
+    // how far from a the places are that a move from a-b may reach.
+    double segmentsFrom(Node a, Node b, bool forward, double ab, std::array<Segment, 3> &segments,
+                        std::size_t &count) const {
+        double radius = ab;
+        count = 0;
+        if (!isPlace(a))
+            return radius;
+        Node last = a;
+        for (std::size_t length = 1; length <= 3; ++length) {
+            if (length > 1) {
+                last = next(last, !forward);
+                if (!isPlace(last))
+                    break;
+            }
+            const Node beyond = next(last, !forward);
+            if (beyond == b)
+                break;
+            const double out = d(last, beyond);
+            segments[count] = {last, beyond, ab + out - d(b, beyond), ab + out};
+            radius = std::max(radius, segments[count].gain);
+            ++count;
+        }
+        return radius;
+    }
+
+    // Whether a move from a may have come or gone since the places marked
+    // near were touched: what find(a) looked at is a's own stretch of the
+    // path and the places in reach with theirs (the first m_view[a] of its
+    // nearest), and none of that changed unless one of them is near.
+    bool mayHaveChanged(Node a, const std::vector<char> &near) const {
+        if (near[a] || m_view[a] == Wide)
+            return true;
+        const Node *list = &m_near.lists[(m_from + a) * Neighbours];
+        const std::size_t to = m_from + m_count;
+        for (std::size_t i = 0; i < m_view[a]; ++i) {
+            if (list[i] >= m_from && list[i] < to && near[list[i] - m_from])
+                return true;
+        }
+        return false;
+    }
+
+    // With view, how many of a's nearest places it looked at, or Wide.
+    Move find(Node a, Scratch &scratch, std::uint8_t *view = nullptr) const {
+        if (a == m_end && !m_endFixed)
             return {};
         for (const bool forward : {true, false}) {
             const Node b = next(a, forward);
             if (fixed(a, b))
                 continue;
             const double ab = d(a, b);
-            // The segments that start at a and lead away from b.
             std::array<Segment, 3> segments;
             std::size_t count = 0;
-            double radius = ab;
-            if (isPlace(a)) {
-                Node last = a;
-                for (std::size_t length = 1; length <= 3; ++length) {
-                    if (length > 1) {
-                        last = next(last, !forward);
-                        if (!isPlace(last))
-                            break;
-                    }
-                    const Node beyond = next(last, !forward);
-                    if (beyond == b)
-                        break;
-                    const double out = d(last, beyond);
-                    segments[count] = {last, beyond, ab + out - d(b, beyond), ab + out};
-                    radius = std::max(radius, segments[count].gain);
-                    ++count;
-                }
-            }
-            gather(a, radius, scratch);
+            const double radius = segmentsFrom(a, b, forward, ab, segments, count);
+            gather(a, radius, scratch, view);
             Move move = exchange(a, b, forward, ab, scratch.candidates);
             if (move.kind == Kind::None)
                 move = moveFrom(a, b, forward, ab, segments, count, scratch.candidates);
             if (move.kind == Kind::None)
                 move = moveInto(a, b, ab, scratch.candidates);
-            if (move.kind != Kind::None)
+            if (move.kind != Kind::None) {
+                if (view)
+                    *view = Wide;
                 return move;
+            }
         }
         return {};
     }
@@ -638,18 +828,24 @@ private:
     Node m_start;
     Node m_end;
     std::size_t m_size;
+    std::size_t m_from; // the stretch's first place among all places
+    const std::vector<PlanePoint> &m_places;
     const PointTree &m_tree;
+    const Neighbourhood &m_near;
+    bool m_endFixed;
+    std::size_t m_threads;
     std::vector<PlanePoint> m_at;
     std::vector<Node> m_tour; // node at each place of the cycle
     std::vector<Node> m_pos;  // place of each node
-    std::vector<Node> m_neighbours;
-    std::vector<std::uint8_t> m_neighbourCount;
-    std::vector<double> m_reach; // how far each place's neighbours reach
     bool m_exact = false;
     std::size_t m_budget = 0; // places the last passes may still turn round in long stretches
     bool m_spent = false;     // too little of it left for one more
     Scratch m_scratch;
 
+    static constexpr std::uint8_t Wide = 255; // a view beyond the nearest places
+    std::vector<std::uint8_t> m_view;         // what each place's last look took in
+    std::vector<char> m_touched;              // by a move since the last pass over places
+    std::vector<Node> m_touchedList;
     std::vector<Node> m_queue; // a ring, oldest first
     std::vector<char> m_queued;
     std::size_t m_head = 0;
@@ -710,23 +906,146 @@ bool withinReach(PlanePoint p) {
            std::fabs(p.y) <= Farthest;
 }
 
+// A long path in stretches along the curve, each mended on its own from the
+// place where the one before ends to the place where the next begins; then
+// neighbouring stretches two by two, four by four and so on, each group
+// from its first place to its last, the places near the other half first;
+// last the whole path, until no place has a move left. A move between two
+// stretches turns round no more than the group that holds them, and the
+// groups of a round are mended on threads. The curve is followed from the
+// end nearer the start.
+std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, PlanePoint start,
+                                       const PointTree &tree, const Neighbourhood &near,
+                                       std::size_t threads) {
+    const std::size_t n = places.size();
+    const std::size_t stretches = n / StretchPlaces;
+    const bool forward = distance(start, places.front()) <= distance(start, places.back());
+    // Stretch j along the path holds places [lo(j), lo(j + 1)) when going
+    // forward, else the places of stretch stretches - 1 - j.
+    const auto bound = [&](std::size_t k) {
+        return k * n / stretches;
+    };
+    const auto alongOf = [&](std::size_t place) {
+        const std::size_t k = place * stretches / n;
+        const std::size_t j = bound(k + 1) <= place ? k + 1 : (bound(k) > place ? k - 1 : k);
+        return forward ? j : stretches - 1 - j;
+    };
+    // The groups' orders, each held at the group's first stretch.
+    std::vector<std::vector<std::size_t>> parts(stretches);
+    // The stretches j0 to j1 (not included) from their first place to their
+    // last, the places in seeds looked at first; with seeds empty, every
+    // place, from the order along the curve.
+    const auto mendGroup = [&](std::size_t j0, std::size_t jm, std::size_t j1) {
+        const bool opens = j0 == 0;
+        const bool closes = j1 == stretches;
+        const std::size_t lo = forward ? bound(j0) : bound(stretches - j1);
+        const std::size_t hi = forward ? bound(j1) : bound(stretches - j0);
+        std::vector<std::size_t> order;
+        if (jm == j1) {
+            order.resize(hi - lo);
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = forward ? lo + i : hi - 1 - i;
+        } else {
+            order = std::move(parts[j0]);
+            order.insert(order.end(), parts[jm].begin(), parts[jm].end());
+            std::vector<std::size_t>().swap(parts[jm]);
+        }
+        const std::size_t first = order.front();
+        const std::size_t last = order.back();
+        // The first and last places stay where they are: the places between
+        // them are the stretch's, one at each end of lo to hi.
+        const std::size_t from = lo + ((!opens && first == lo) || (!closes && last == lo));
+        const std::size_t to = hi - ((!opens && first == hi - 1) || (!closes && last == hi - 1));
+        std::vector<std::size_t> inner;
+        inner.reserve(to - from);
+        for (const std::size_t place : order) {
+            if (place >= from && place < to)
+                inner.push_back(place - from);
+        }
+        std::vector<std::size_t> seeds;
+        if (jm != j1) {
+            for (std::size_t p = from; p < to; ++p) {
+                const bool before = alongOf(p) < jm;
+                for (std::size_t i = 0; i < near.counts[p]; ++i) {
+                    const std::size_t q = near.lists[p * Neighbours + i];
+                    if (q >= from && q < to && (alongOf(q) < jm) != before) {
+                        seeds.push_back(p - from);
+                        break;
+                    }
+                }
+            }
+        }
+        PathSearch search(places, tree, near, from, to, opens ? start : places[first],
+                          closes ? std::nullopt : std::optional<PlanePoint>(places[last]), 1);
+        if (jm == j1)
+            search.runStretch(inner);
+        else
+            search.mendSeams(inner, seeds);
+        std::vector<std::size_t> &part = parts[j0];
+        part.clear();
+        if (!opens)
+            part.push_back(first);
+        const std::vector<std::size_t> mended = search.order();
+        part.insert(part.end(), mended.begin(), mended.end());
+        if (!closes)
+            part.push_back(last);
+    };
+    shareOut(stretches, threads, [&](std::size_t j) { mendGroup(j, j + 1, j + 1); });
+    std::size_t width = 1;
+    for (; 2 * width < stretches; width *= 2) {
+        shareOut((stretches + 2 * width - 1) / (2 * width), threads, [&](std::size_t g) {
+            const std::size_t j0 = 2 * width * g;
+            if (j0 + width < stretches)
+                mendGroup(j0, j0 + width, std::min(stretches, j0 + 2 * width));
+        });
+    }
+    // The whole path: the two last groups joined, then every place looked at.
+    std::vector<std::size_t> order = std::move(parts[0]);
+    order.insert(order.end(), parts[width].begin(), parts[width].end());
+    std::vector<std::size_t> seeds;
+    for (std::size_t p = 0; p < n; ++p) {
+        const bool before = alongOf(p) < width;
+        for (std::size_t i = 0; i < near.counts[p]; ++i) {
+            if ((alongOf(near.lists[p * Neighbours + i]) < width) != before) {
+                seeds.push_back(p);
+                break;
+            }
+        }
+    }
+    PathSearch search(places, tree, near, 0, n, start, std::nullopt, threads);
+    search.mend(order, seeds);
+    return search.order();
+}
+
 } // namespace
 
 std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, PlanePoint start) {
+    return ShortestPath(points, start, 0);
+}
+
+std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, PlanePoint start,
+                                      std::size_t threads) {
+    if (threads == 0)
+        threads = std::min<std::size_t>(MostThreads, usableCpuCount());
     std::vector<std::size_t> given(points.size());
     std::iota(given.begin(), given.end(), std::size_t(0));
     if (points.size() < 2 || !withinReach(start) ||
         !std::all_of(points.begin(), points.end(), withinReach))
         return given;
-    const Places places = collapse(points);
+    const Places places = collapse(points, threads);
     std::vector<std::size_t> order;
     if (places.at.size() < 2) {
         order.assign(places.at.size(), 0);
     } else if (places.at.size() <= ExactUpTo) {
         order = exactPath(places.at, start);
+    } else if (places.at.size() >= 2 * StretchPlaces) {
+        const PointTree tree(places.at, threads);
+        const Neighbourhood near(places.at, tree, threads);
+        order = stretchedPath(places.at, start, tree, near, threads);
     } else {
         PointTree tree(places.at);
-        PathSearch search(places.at, start, tree);
+        const Neighbourhood near(places.at, tree, threads);
+        PathSearch search(places.at, tree, near, 0, places.at.size(), start, std::nullopt, threads);
         std::vector<std::size_t> first(places.at.size());
         if (places.at.size() <= NearestFirstUpTo) {
             first = nearestNeighbourPath(places.at, start, tree);

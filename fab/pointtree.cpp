@@ -1,7 +1,10 @@
 #include "fab/pointtree.h"
 
+#include "files/workerthreads.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -26,21 +29,40 @@ std::size_t nodesFor(std::size_t n, std::size_t leaf) {
 
 // Deeper than any tree of 2^64 points: the search's own stack needs no heap.
 constexpr std::size_t StackDepth = 2 * 66;
+// Below this depth the subtrees are built on threads, when there are enough
+// points to make it worth it.
+constexpr std::size_t SharedDepth = 4;
+constexpr std::size_t SharedFrom = 40000;
 
 } // namespace
 
-PointTree::PointTree(const std::vector<PlanePoint> &points)
+PointTree::PointTree(const std::vector<PlanePoint> &points, std::size_t threads)
     : m_points(points), m_order(points.size()), m_where(points.size()), m_alive(points.size(), 1),
       m_nodes(nodesFor(points.size(), LeafSize)) {
     for (std::size_t i = 0; i < points.size(); ++i)
         m_order[i] = static_cast<std::uint32_t>(i);
-    if (!points.empty())
-        build(0, 0, points.size());
+    if (points.empty())
+        return;
+    std::vector<Subtree> later;
+    const bool shared = threads > 1 && points.size() >= SharedFrom;
+    build(0, 0, points.size(), shared ? SharedDepth : StackDepth, later);
+    std::atomic<std::size_t> next{0};
+    runOnThreads(std::min(threads, later.size()), [&](std::size_t) {
+        std::vector<Subtree> none;
+        for (std::size_t k = next++; k < later.size(); k = next++)
+            build(later[k].node, later[k].lo, later[k].hi, StackDepth, none);
+    });
     for (std::size_t i = 0; i < m_order.size(); ++i)
         m_where[m_order[i]] = static_cast<std::uint32_t>(i);
 }
 
-void PointTree::build(std::size_t node, std::size_t lo, std::size_t hi) {
+// The subtrees depth levels down are left to later, to be built on threads.
+void PointTree::build(std::size_t node, std::size_t lo, std::size_t hi, std::size_t depth,
+                      std::vector<Subtree> &later) {
+    if (depth == 0) {
+        later.push_back({node, lo, hi});
+        return;
+    }
     Node &box = m_nodes[node];
     box.minX = box.minY = std::numeric_limits<double>::infinity();
     box.maxX = box.maxY = -std::numeric_limits<double>::infinity();
@@ -64,8 +86,8 @@ void PointTree::build(std::size_t node, std::size_t lo, std::size_t hi) {
                          const double kb = alongX ? m_points[b].x : m_points[b].y;
                          return ka != kb ? ka < kb : a < b;
                      });
-    build(2 * node + 1, lo, mid);
-    build(2 * node + 2, mid, hi);
+    build(2 * node + 1, lo, mid, depth - 1, later);
+    build(2 * node + 2, mid, hi, depth - 1, later);
 }
 
 double PointTree::boxDistance(const Node &node, PlanePoint from) const {

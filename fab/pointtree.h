@@ -20,8 +20,9 @@ class PointTree {
 public:
     static constexpr std::size_t None = static_cast<std::size_t>(-1);
 
-    // points must outlive the tree and stay as they are.
-    explicit PointTree(const std::vector<PlanePoint> &points);
+    // points must outlive the tree and stay as they are. Built on up to
+    // threads threads; the tree is the same for any number.
+    explicit PointTree(const std::vector<PlanePoint> &points, std::size_t threads = 1);
 
     // The nearest point still in the tree, None when it is empty; of points
     // equally near, the smallest by x, then y, then index.
@@ -42,7 +43,11 @@ private:
         double minX, minY, maxX, maxY;
         std::uint32_t alive;
     };
-    void build(std::size_t node, std::size_t lo, std::size_t hi);
+    struct Subtree {
+        std::size_t node, lo, hi;
+    };
+    void build(std::size_t node, std::size_t lo, std::size_t hi, std::size_t depth,
+               std::vector<Subtree> &later);
     double boxDistance(const Node &node, PlanePoint from) const;
     bool better(std::size_t a, double da, std::size_t b, double db) const;
     template <typename Bound, typename Visit>

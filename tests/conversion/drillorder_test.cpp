@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -31,54 +32,161 @@ bool isPermutation(std::vector<std::size_t> order, std::size_t n) {
     return order == each;
 }
 
-// The largest share of the connections it takes out that any 2-opt move
-// (a stretch turned round) or any move of one to three points to another
-// place, either way round, would save on the path; 0 when no move
-// shortens it. Every move is tried, the path's end included.
-double bestMoveGain(const std::vector<PlanePoint> &points, const std::vector<std::size_t> &order,
-                    PlanePoint start) {
-    std::vector<PlanePoint> path{start};
-    for (const std::size_t k : order)
-        path.push_back(points[k]);
-    const std::size_t n = path.size() - 1; // the last place
-    const auto d = [&](std::size_t i, std::size_t j) {
-        return std::hypot(path[i].x - path[j].x, path[i].y - path[j].y);
-    };
-    double best = 0;
-    const auto consider = [&](double removed, double added) {
-        if (removed - added > 1e-9 * removed)
-            best = std::max(best, (removed - added) / removed);
-    };
-    for (std::size_t i = 0; i + 2 <= n; ++i) {
-        for (std::size_t j = i + 2; j <= n; ++j) {
-            // path[i + 1] to path[j] turned round.
-            const bool last = j == n;
-            consider(d(i, i + 1) + (last ? 0 : d(j, j + 1)),
-                     d(i, j) + (last ? 0 : d(i + 1, j + 1)));
-        }
+// The moves of 2-opt (a stretch turned round) and of Or-opt (one to three
+// points to another place, either way round) on the path from start
+// through points in order, the path's end included: what each would save,
+// as a share of the connections it takes out.
+class PathMoves {
+public:
+    PathMoves(const std::vector<PlanePoint> &points, const std::vector<std::size_t> &order,
+              PlanePoint start)
+        : m_path{start} {
+        for (const std::size_t k : order)
+            m_path.push_back(points[k]);
+        m_last = m_path.size() - 1;
     }
-    for (std::size_t i = 1; i <= n; ++i) {
-        for (std::size_t length = 1; length <= 3 && i + length - 1 <= n; ++length) {
-            const std::size_t e = i + length - 1;
-            const bool atEnd = e == n;
-            // What taking path[i] to path[e] out saves, and the lengths it removes.
-            const double out = d(i - 1, i) + (atEnd ? 0 : d(e, e + 1));
-            const double saved = out - (atEnd ? 0 : d(i - 1, e + 1));
-            for (std::size_t k = 0; k <= n; ++k) {
-                if (k + 1 >= i && k <= e)
-                    continue; // where it is, or inside it
-                const bool toEnd = k == n;
-                const double cut = toEnd ? 0 : d(k, k + 1);
-                for (const bool keepsWay : {true, false}) {
-                    const std::size_t near = keepsWay ? i : e;
-                    const std::size_t far = keepsWay ? e : i;
-                    const double added = d(k, near) + (toEnd ? 0 : d(far, k + 1)) - cut;
-                    consider(out + cut, out + cut - saved + added);
+
+    // Every move tried: 0 when none shortens the path.
+    double bestGain() const {
+        double best = 0;
+        for (std::size_t i = 0; i + 2 <= m_last; ++i) {
+            for (std::size_t j = i + 2; j <= m_last; ++j)
+                best = std::max(best, turn(i, j));
+        }
+        for (std::size_t s = 1; s <= m_last; ++s) {
+            for (std::size_t e = s; e <= std::min(s + 2, m_last); ++e) {
+                for (std::size_t k = 0; k <= m_last; ++k)
+                    best = std::max(best, shift(s, e, k));
+            }
+        }
+        return best;
+    }
+
+    // The same, found by trying fewer moves: one that saves anything makes a
+    // new connection no longer than r, or takes out one longer than r, so
+    // only the places within r of the moved ones, found on a grid, and the
+    // long connections need trying. Quick where few connections are long.
+    double bestGainQuickly() const {
+        double total = 0;
+        for (std::size_t i = 0; i < m_last; ++i)
+            total += d(i, i + 1);
+        const double r =
+            std::max(1e-9, 2 * total / static_cast<double>(std::max<std::size_t>(1, m_last)));
+        std::map<std::pair<long long, long long>, std::vector<std::size_t>> grid;
+        const auto cell = [&](std::size_t i) {
+            return std::make_pair(static_cast<long long>(std::floor(m_path[i].x / r)),
+                                  static_cast<long long>(std::floor(m_path[i].y / r)));
+        };
+        for (std::size_t i = 0; i <= m_last; ++i)
+            grid[cell(i)].push_back(i);
+        const auto within = [&](std::size_t i, const auto &visit) {
+            const auto [cx, cy] = cell(i);
+            for (long long x = cx - 1; x <= cx + 1; ++x) {
+                for (long long y = cy - 1; y <= cy + 1; ++y) {
+                    const auto found = grid.find({x, y});
+                    if (found == grid.end())
+                        continue;
+                    for (const std::size_t j : found->second) {
+                        if (d(i, j) <= r)
+                            visit(j);
+                    }
+                }
+            }
+        };
+        // The connections, longest first.
+        std::vector<std::size_t> longest(m_last);
+        std::iota(longest.begin(), longest.end(), std::size_t(0));
+        std::sort(longest.begin(), longest.end(),
+                  [&](std::size_t a, std::size_t b) { return d(a, a + 1) > d(b, b + 1); });
+        double best = 0;
+        const auto tryTurn = [&](std::size_t i, std::size_t j) {
+            if (i > j)
+                std::swap(i, j);
+            if (j >= i + 2 && j <= m_last)
+                best = std::max(best, turn(i, j));
+        };
+        for (std::size_t i = 0; i + 2 <= m_last; ++i)
+            tryTurn(i, m_last); // the path's end turned round
+        for (std::size_t i = 0; i < m_last; ++i) {
+            within(i, [&](std::size_t j) { tryTurn(i, j); });         // new i-j
+            within(i + 1, [&](std::size_t j) { tryTurn(i, j - 1); }); // new i+1 - j+1
+        }
+        for (const std::size_t i : longest) {
+            if (d(i, i + 1) <= r)
+                break;
+            for (std::size_t j = 0; j < m_last; ++j)
+                tryTurn(i, j);
+        }
+        for (std::size_t s = 1; s <= m_last; ++s) {
+            for (std::size_t e = s; e <= std::min(s + 2, m_last); ++e) {
+                const auto tryShift = [&](std::size_t k) {
+                    if (k <= m_last)
+                        best = std::max(best, shift(s, e, k));
+                };
+                tryShift(m_last); // to the path's end
+                for (const std::size_t end : {s, e}) {
+                    within(end, [&](std::size_t k) {
+                        tryShift(k);
+                        if (k > 0)
+                            tryShift(k - 1);
+                    });
+                }
+                // Else both new connections are longer than r, and the one
+                // taken out is longer than both less what the move saves.
+                const double saved = removed(s, e);
+                for (const std::size_t k : longest) {
+                    if (d(k, k + 1) <= 2 * r - saved)
+                        break;
+                    tryShift(k);
                 }
             }
         }
+        return best;
     }
-    return best;
+
+private:
+    double d(std::size_t i, std::size_t j) const {
+        return std::hypot(m_path[i].x - m_path[j].x, m_path[i].y - m_path[j].y);
+    }
+    static double share(double removed, double added) {
+        return removed - added > 1e-9 * removed ? (removed - added) / removed : 0.0;
+    }
+    // path[i + 1] to path[j] turned round.
+    double turn(std::size_t i, std::size_t j) const {
+        const bool last = j == m_last;
+        return share(d(i, i + 1) + (last ? 0 : d(j, j + 1)),
+                     d(i, j) + (last ? 0 : d(i + 1, j + 1)));
+    }
+    // What taking path[s] to path[e] out saves.
+    double removed(std::size_t s, std::size_t e) const {
+        return e == m_last ? d(s - 1, s) : d(s - 1, s) + d(e, e + 1) - d(s - 1, e + 1);
+    }
+    // path[s] to path[e] put after path[k], the better way round.
+    double shift(std::size_t s, std::size_t e, std::size_t k) const {
+        if (k + 1 >= s && k <= e)
+            return 0; // where it is, or inside it
+        const bool atEnd = e == m_last;
+        const double out = d(s - 1, s) + (atEnd ? 0 : d(e, e + 1));
+        const double saved = removed(s, e);
+        const bool toEnd = k == m_last;
+        const double cut = toEnd ? 0 : d(k, k + 1);
+        double best = 0;
+        for (const bool keepsWay : {true, false}) {
+            const std::size_t nearEnd = keepsWay ? s : e;
+            const std::size_t farEnd = keepsWay ? e : s;
+            const double added = d(k, nearEnd) + (toEnd ? 0 : d(farEnd, k + 1)) - cut;
+            best = std::max(best, share(out + cut, out + cut - saved + added));
+        }
+        return best;
+    }
+
+    std::vector<PlanePoint> m_path;
+    std::size_t m_last = 0;
+};
+
+double bestMoveGain(const std::vector<PlanePoint> &points, const std::vector<std::size_t> &order,
+                    PlanePoint start) {
+    return PathMoves(points, order, start).bestGain();
 }
 
 TEST(DrillOrder, NeverLongerThanTheGivenOrderAndTheSameEveryTime) {
@@ -275,6 +383,42 @@ TEST(DrillOrder, EndsOnHolesSpreadOverHugeDistances) {
         std::iota(given.begin(), given.end(), std::size_t(0));
         EXPECT_LE(PathLength(sorted, order, {0, 0}), PathLength(sorted, given, {0, 0}));
     }
+}
+
+// The quick count of moves left stands in for the full one on long paths.
+TEST(DrillOrder, TheQuickLookForMovesFindsWhatTheFullOneFinds) {
+    for (const Fixture &fixture : fixtures()) {
+        SCOPED_TRACE(fixture.name);
+        std::vector<std::size_t> given(fixture.points.size());
+        std::iota(given.begin(), given.end(), std::size_t(0));
+        const PathMoves moves(fixture.points, given, fixture.start);
+        EXPECT_GT(moves.bestGain(), 0.0);
+        EXPECT_EQ(moves.bestGainQuickly(), moves.bestGain());
+        const auto order = ShortestPath(fixture.points, fixture.start);
+        EXPECT_EQ(PathMoves(fixture.points, order, fixture.start).bestGainQuickly(), 0.0);
+    }
+}
+
+// Long enough to be mended in stretches, on threads, then as a whole: the
+// whole is left with no move, and is the same on any number of threads.
+TEST(DrillOrder, ALongPathIsLeftWithNoMoveOnAnyNumberOfThreads) {
+    // Holes a tenth of an inch apart, give or take, with gaps.
+    std::mt19937 random(12);
+    std::vector<PlanePoint> points;
+    for (int x = 0; x < 300; ++x) {
+        for (int y = 0; y < 300; ++y) {
+            if (random() % 16 != 0)
+                points.push_back({100.0 * x + static_cast<double>(random() % 61) - 30,
+                                  100.0 * y + static_cast<double>(random() % 61) - 30});
+        }
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    const PlanePoint start{31000, -500};
+    const auto order = ShortestPath(points, start, 1);
+    ASSERT_TRUE(isPermutation(order, points.size()));
+    EXPECT_EQ(PathMoves(points, order, start).bestGainQuickly(), 0.0);
+    for (const std::size_t threads : {2u, 5u})
+        EXPECT_EQ(ShortestPath(points, start, threads), order) << threads << " threads";
 }
 
 // Above the size where the work is shared out to threads.
