@@ -925,10 +925,13 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
     const auto bound = [&](std::size_t k) {
         return k * n / stretches;
     };
+    std::vector<std::uint32_t> along(n);
+    shareOut(stretches, threads, [&](std::size_t k) {
+        for (std::size_t p = bound(k); p < bound(k + 1); ++p)
+            along[p] = static_cast<std::uint32_t>(forward ? k : stretches - 1 - k);
+    });
     const auto alongOf = [&](std::size_t place) {
-        const std::size_t k = place * stretches / n;
-        const std::size_t j = bound(k + 1) <= place ? k + 1 : (bound(k) > place ? k - 1 : k);
-        return forward ? j : stretches - 1 - j;
+        return along[place];
     };
     // The groups' orders, each held at the group's first stretch.
     std::vector<std::vector<std::size_t>> parts(stretches);
@@ -1002,15 +1005,22 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
     // The whole path: the two last groups joined, then every place looked at.
     std::vector<std::size_t> order = std::move(parts[0]);
     order.insert(order.end(), parts[width].begin(), parts[width].end());
-    std::vector<std::size_t> seeds;
-    for (std::size_t p = 0; p < n; ++p) {
-        const bool before = alongOf(p) < width;
-        for (std::size_t i = 0; i < near.counts[p]; ++i) {
-            if ((alongOf(near.lists[p * Neighbours + i]) < width) != before) {
-                seeds.push_back(p);
-                break;
+    std::vector<char> seed(n, 0);
+    shareOut(stretches, threads, [&](std::size_t k) {
+        for (std::size_t p = bound(k); p < bound(k + 1); ++p) {
+            const bool before = alongOf(p) < width;
+            for (std::size_t i = 0; i < near.counts[p]; ++i) {
+                if ((alongOf(near.lists[p * Neighbours + i]) < width) != before) {
+                    seed[p] = 1;
+                    break;
+                }
             }
         }
+    });
+    std::vector<std::size_t> seeds;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (seed[p])
+            seeds.push_back(p);
     }
     PathSearch search(places, tree, near, 0, n, start, std::nullopt, threads);
     search.mend(order, seeds);

@@ -52,8 +52,11 @@ PointTree::PointTree(const std::vector<PlanePoint> &points, std::size_t threads)
         for (std::size_t k = next++; k < later.size(); k = next++)
             build(later[k].node, later[k].lo, later[k].hi, StackDepth, none);
     });
-    for (std::size_t i = 0; i < m_order.size(); ++i)
+    m_at.resize(points.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
         m_where[m_order[i]] = static_cast<std::uint32_t>(i);
+        m_at[i] = points[m_order[i]];
+    }
 }
 
 // The subtrees depth levels down are left to later, to be built on threads.
@@ -156,7 +159,7 @@ std::size_t PointTree::nearest(PlanePoint from) const {
             if (!m_alive[i])
                 return;
             const std::size_t point = m_order[i];
-            const double d = squared(m_points[point], from);
+            const double d = squared(m_at[i], from);
             if (best == None || better(point, d, best, bestDistance)) {
                 best = point;
                 bestDistance = d;
@@ -206,7 +209,7 @@ void PointTree::nearestOf(std::size_t point, std::size_t k, std::vector<std::siz
             const std::size_t other = m_order[i];
             if (other == point)
                 return;
-            const double d = squared(m_points[other], from);
+            const double d = squared(m_at[i], from);
             if (count == k && !better(other, d, found[k - 1].second, found[k - 1].first))
                 return;
             std::size_t at = std::min(count, k - 1);
@@ -231,7 +234,7 @@ void PointTree::within(PlanePoint from, double radius, std::vector<std::size_t> 
         from, false, [&] { return bound; },
         [&](std::size_t i) {
             const std::size_t point = m_order[i];
-            if (squared(m_points[point], from) <= bound)
+            if (squared(m_at[i], from) <= bound)
                 out.push_back(point);
         });
 }

@@ -38,7 +38,7 @@ public:
     void within(PlanePoint from, double radius, std::vector<std::size_t> &out) const;
 
 private:
-    static constexpr std::size_t LeafSize = 8;
+    static constexpr std::size_t LeafSize = 16;
     struct Node {
         double minX, minY, maxX, maxY;
         std::uint32_t alive;
@@ -56,6 +56,7 @@ private:
     const std::vector<PlanePoint> &m_points;
     std::vector<std::uint32_t> m_order; // point indices, grouped by node
     std::vector<std::uint32_t> m_where; // position of each point in m_order
+    std::vector<PlanePoint> m_at;       // the points by position, near in memory as in the plane
     std::vector<char> m_alive;          // by position
     std::vector<Node> m_nodes;          // heap numbered: children of k are 2k+1, 2k+2
 };
