@@ -19,6 +19,7 @@ namespace vesk {
 namespace {
 
 using Node = std::uint32_t;
+using Order = std::vector<Node>;
 
 // Neighbours each place keeps at hand for a better connection.
 constexpr std::size_t Neighbours = 10;
@@ -122,8 +123,7 @@ std::uint64_t hilbertKey(std::uint32_t x, std::uint32_t y) {
 Places collapse(const std::vector<PlanePoint> &points, std::size_t threads) {
     struct Entry {
         std::uint64_t key;
-        double x, y;
-        std::uint32_t index;
+        std::uint64_t index;
     };
     double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
     for (const PlanePoint p : points) {
@@ -142,13 +142,15 @@ Places collapse(const std::vector<PlanePoint> &points, std::size_t threads) {
     const auto piece = [&](std::size_t k) {
         return entries.begin() + static_cast<std::ptrdiff_t>(k * n / pieces);
     };
-    const auto before = [](const Entry &a, const Entry &b) {
+    const auto before = [&](const Entry &a, const Entry &b) {
         if (a.key != b.key)
             return a.key < b.key;
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
+        const PlanePoint pa = points[a.index];
+        const PlanePoint pb = points[b.index];
+        if (pa.x != pb.x)
+            return pa.x < pb.x;
+        if (pa.y != pb.y)
+            return pa.y < pb.y;
         return a.index < b.index;
     };
     shareOut(pieces, threads, [&](std::size_t k) {
@@ -158,8 +160,7 @@ Places collapse(const std::vector<PlanePoint> &points, std::size_t threads) {
             const auto cell = [&](double v, double low) {
                 return static_cast<std::uint32_t>(std::min((v - low) * scale, 2147483647.0));
             };
-            *at = {hilbertKey(cell(p.x, minX), cell(p.y, minY)), p.x, p.y,
-                   static_cast<std::uint32_t>(i)};
+            *at = {hilbertKey(cell(p.x, minX), cell(p.y, minY)), i};
         }
         std::sort(piece(k), piece(k + 1), before);
     });
@@ -177,24 +178,25 @@ Places collapse(const std::vector<PlanePoint> &points, std::size_t threads) {
     Places places;
     places.members.reserve(points.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i == 0 || entries[i].x != entries[i - 1].x || entries[i].y != entries[i - 1].y) {
-            places.at.push_back({entries[i].x, entries[i].y});
+        const PlanePoint p = points[entries[i].index];
+        if (i == 0 || p.x != places.at.back().x || p.y != places.at.back().y) {
+            places.at.push_back(p);
             places.first.push_back(static_cast<std::uint32_t>(i));
         }
-        places.members.push_back(entries[i].index);
+        places.members.push_back(static_cast<std::uint32_t>(entries[i].index));
     }
     places.first.push_back(static_cast<std::uint32_t>(entries.size()));
     return places;
 }
 
-std::vector<std::size_t> nearestNeighbourPath(const std::vector<PlanePoint> &points,
-                                              PlanePoint start, PointTree &tree) {
-    std::vector<std::size_t> order;
+Order nearestNeighbourPath(const std::vector<PlanePoint> &points, PlanePoint start,
+                           PointTree &tree) {
+    Order order;
     order.reserve(points.size());
     PlanePoint here = start;
     for (std::size_t n = 0; n < points.size(); ++n) {
         const std::size_t next = tree.nearest(here);
-        order.push_back(next);
+        order.push_back(static_cast<Node>(next));
         tree.remove(next);
         here = points[next];
     }
@@ -267,16 +269,13 @@ public:
           m_end(static_cast<Node>(to - from + 1)), m_size(to - from + 2), m_from(from),
           m_places(places), m_tree(tree), m_near(near), m_endFixed(end.has_value()),
           m_threads(threads) {
-        m_at.reserve(m_size);
-        m_at.insert(m_at.end(), places.begin() + static_cast<std::ptrdiff_t>(from),
-                    places.begin() + static_cast<std::ptrdiff_t>(to));
-        m_at.push_back(start);
-        m_at.push_back(end.value_or(start)); // a free Z's place is never used
+        m_ends[0] = start;
+        m_ends[1] = end.value_or(start); // a free Z's place is never used
     }
 
     // From order (the stretch's places, counted from its first), first
     // roughly, then until no place has a move left.
-    void run(const std::vector<std::size_t> &order) {
+    void run(const Order &order) {
         begin(order);
         m_exact = false;
         for (std::size_t i = 0; i < m_size; ++i)
@@ -289,7 +288,7 @@ public:
     // A stretch of a longer path, from order, with every place in reach
     // but with no pass over every place at the end: the whole path's
     // passes come later.
-    void runStretch(const std::vector<std::size_t> &order) {
+    void runStretch(const Order &order) {
         begin(order);
         m_exact = true;
         setBudget();
@@ -300,39 +299,42 @@ public:
 
     // Two mended stretches joined, the places of seeds looked at until no
     // move is left among them and those the moves touch.
-    void mendSeams(const std::vector<std::size_t> &order, const std::vector<std::size_t> &seeds) {
+    void mendSeams(const Order &order, const Order &seeds) {
         begin(order);
         m_exact = true;
         setBudget();
-        for (const std::size_t place : seeds)
-            push(static_cast<Node>(place));
+        for (const Node place : seeds)
+            push(place);
         work();
     }
 
     // From an order that is mended already but where the stretches meet:
     // the places of seams looked at first, then every place.
-    void mend(const std::vector<std::size_t> &order, const std::vector<std::size_t> &seams) {
+    void mend(const Order &order, const Order &seams) {
         begin(order);
         m_exact = true;
         setBudget();
-        for (const std::size_t place : seams)
-            push(static_cast<Node>(place));
+        for (const Node place : seams)
+            push(place);
         work();
         finish();
     }
 
     // The stretch's places in order, as indices into places.
-    std::vector<std::size_t> order() const {
-        const bool forward = succ(m_start) != m_end;
-        std::vector<std::size_t> out;
-        out.reserve(m_count);
-        for (Node at = next(m_start, forward); at != m_end; at = next(at, forward))
-            out.push_back(m_from + at);
+    Order order() const {
+        Order out;
+        appendOrder(out);
         return out;
+    }
+    void appendOrder(Order &out) const {
+        const bool forward = succ(m_start) != m_end;
+        out.reserve(out.size() + m_count);
+        for (Node at = next(m_start, forward); at != m_end; at = next(at, forward))
+            out.push_back(static_cast<Node>(m_from + at));
     }
 
 private:
-    void begin(const std::vector<std::size_t> &order) {
+    void begin(const Order &order) {
         m_tour.resize(m_size);
         m_pos.resize(m_size);
         m_tour[0] = m_start;
@@ -430,8 +432,9 @@ private:
         return (a == m_start && b == m_end) || (a == m_end && b == m_start);
     }
     double d(Node a, Node b) const {
-        return !m_endFixed && (a == m_end || b == m_end) ? 0.0 : distance(m_at[a], m_at[b]);
+        return !m_endFixed && (a == m_end || b == m_end) ? 0.0 : distance(at(a), at(b));
     }
+    PlanePoint at(Node a) const { return a < m_count ? m_places[m_from + a] : m_ends[a - m_count]; }
     static bool gains(double gain, double length) { return gain > Rounding * length; }
 
     // While rough, a move whose stretch is too long waits; in the last
@@ -510,13 +513,14 @@ private:
         out.clear();
         const double reach = radius * (1 + Slack);
         const std::size_t to = m_from + m_count;
+        const PlanePoint here = at(a);
         if (isPlace(a) && (!m_exact || reach < m_near.reach[m_from + a])) {
             const Node *list = &m_near.lists[(m_from + a) * Neighbours];
             const std::size_t held = m_near.counts[m_from + a];
             const std::size_t count = m_exact ? held : std::min<std::size_t>(held, RoughNeighbours);
             std::size_t i = 0;
             for (; i < count; ++i) {
-                const double far = distance(m_at[a], m_places[list[i]]);
+                const double far = distance(here, m_places[list[i]]);
                 if (far > reach)
                     break;
                 if (list[i] >= m_from && list[i] < to)
@@ -527,7 +531,7 @@ private:
         } else {
             if (view)
                 *view = Wide;
-            m_tree.within(m_at[a], reach, scratch.found);
+            m_tree.within(here, reach, scratch.found);
             for (const std::size_t p : scratch.found) {
                 if (p >= m_from && p < to && p - m_from != a) {
                     const Node local = static_cast<Node>(p - m_from);
@@ -834,9 +838,9 @@ private:
     const Neighbourhood &m_near;
     bool m_endFixed;
     std::size_t m_threads;
-    std::vector<PlanePoint> m_at;
-    std::vector<Node> m_tour; // node at each place of the cycle
-    std::vector<Node> m_pos;  // place of each node
+    std::array<PlanePoint, 2> m_ends; // where S and Z stand
+    std::vector<Node> m_tour;         // node at each place of the cycle
+    std::vector<Node> m_pos;          // place of each node
     bool m_exact = false;
     std::size_t m_budget = 0; // places the last passes may still turn round in long stretches
     bool m_spent = false;     // too little of it left for one more
@@ -914,9 +918,8 @@ bool withinReach(PlanePoint p) {
 // stretches turns round no more than the group that holds them, and the
 // groups of a round are mended on threads. The curve is followed from the
 // end nearer the start.
-std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, PlanePoint start,
-                                       const PointTree &tree, const Neighbourhood &near,
-                                       std::size_t threads) {
+Order stretchedPath(const std::vector<PlanePoint> &places, PlanePoint start, const PointTree &tree,
+                    const Neighbourhood &near, std::size_t threads) {
     const std::size_t n = places.size();
     const std::size_t stretches = n / StretchPlaces;
     const bool forward = distance(start, places.front()) <= distance(start, places.back());
@@ -934,7 +937,7 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
         return along[place];
     };
     // The groups' orders, each held at the group's first stretch.
-    std::vector<std::vector<std::size_t>> parts(stretches);
+    std::vector<Order> parts(stretches);
     // The stretches j0 to j1 (not included) from their first place to their
     // last, the places in seeds looked at first; with seeds empty, every
     // place, from the order along the curve.
@@ -943,15 +946,15 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
         const bool closes = j1 == stretches;
         const std::size_t lo = forward ? bound(j0) : bound(stretches - j1);
         const std::size_t hi = forward ? bound(j1) : bound(stretches - j0);
-        std::vector<std::size_t> order;
+        Order order;
         if (jm == j1) {
             order.resize(hi - lo);
             for (std::size_t i = 0; i < order.size(); ++i)
-                order[i] = forward ? lo + i : hi - 1 - i;
+                order[i] = static_cast<Node>(forward ? lo + i : hi - 1 - i);
         } else {
             order = std::move(parts[j0]);
             order.insert(order.end(), parts[jm].begin(), parts[jm].end());
-            std::vector<std::size_t>().swap(parts[jm]);
+            Order().swap(parts[jm]);
         }
         const std::size_t first = order.front();
         const std::size_t last = order.back();
@@ -959,20 +962,21 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
         // them are the stretch's, one at each end of lo to hi.
         const std::size_t from = lo + ((!opens && first == lo) || (!closes && last == lo));
         const std::size_t to = hi - ((!opens && first == hi - 1) || (!closes && last == hi - 1));
-        std::vector<std::size_t> inner;
+        Order inner;
         inner.reserve(to - from);
-        for (const std::size_t place : order) {
+        for (const Node place : order) {
             if (place >= from && place < to)
-                inner.push_back(place - from);
+                inner.push_back(static_cast<Node>(place - from));
         }
-        std::vector<std::size_t> seeds;
+        Order().swap(order);
+        Order seeds;
         if (jm != j1) {
             for (std::size_t p = from; p < to; ++p) {
                 const bool before = alongOf(p) < jm;
                 for (std::size_t i = 0; i < near.counts[p]; ++i) {
                     const std::size_t q = near.lists[p * Neighbours + i];
                     if (q >= from && q < to && (alongOf(q) < jm) != before) {
-                        seeds.push_back(p - from);
+                        seeds.push_back(static_cast<Node>(p - from));
                         break;
                     }
                 }
@@ -984,14 +988,14 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
             search.runStretch(inner);
         else
             search.mendSeams(inner, seeds);
-        std::vector<std::size_t> &part = parts[j0];
+        Order &part = parts[j0];
         part.clear();
+        part.reserve(hi - lo);
         if (!opens)
-            part.push_back(first);
-        const std::vector<std::size_t> mended = search.order();
-        part.insert(part.end(), mended.begin(), mended.end());
+            part.push_back(static_cast<Node>(first));
+        search.appendOrder(part);
         if (!closes)
-            part.push_back(last);
+            part.push_back(static_cast<Node>(last));
     };
     shareOut(stretches, threads, [&](std::size_t j) { mendGroup(j, j + 1, j + 1); });
     std::size_t width = 1;
@@ -1003,7 +1007,7 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
         });
     }
     // The whole path: the two last groups joined, then every place looked at.
-    std::vector<std::size_t> order = std::move(parts[0]);
+    Order order = std::move(parts[0]);
     order.insert(order.end(), parts[width].begin(), parts[width].end());
     std::vector<char> seed(n, 0);
     shareOut(stretches, threads, [&](std::size_t k) {
@@ -1017,10 +1021,10 @@ std::vector<std::size_t> stretchedPath(const std::vector<PlanePoint> &places, Pl
             }
         }
     });
-    std::vector<std::size_t> seeds;
+    Order seeds;
     for (std::size_t p = 0; p < n; ++p) {
         if (seed[p])
-            seeds.push_back(p);
+            seeds.push_back(static_cast<Node>(p));
     }
     PathSearch search(places, tree, near, 0, n, start, std::nullopt, threads);
     search.mend(order, seeds);
@@ -1043,11 +1047,12 @@ std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, Pla
         !std::all_of(points.begin(), points.end(), withinReach))
         return given;
     const Places places = collapse(points, threads);
-    std::vector<std::size_t> order;
+    Order order;
     if (places.at.size() < 2) {
         order.assign(places.at.size(), 0);
     } else if (places.at.size() <= ExactUpTo) {
-        order = exactPath(places.at, start);
+        const std::vector<std::size_t> exact = exactPath(places.at, start);
+        order.assign(exact.begin(), exact.end());
     } else if (places.at.size() >= 2 * StretchPlaces) {
         const PointTree tree(places.at, threads);
         const Neighbourhood near(places.at, tree, threads);
@@ -1056,7 +1061,7 @@ std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, Pla
         PointTree tree(places.at);
         const Neighbourhood near(places.at, tree, threads);
         PathSearch search(places.at, tree, near, 0, places.at.size(), start, std::nullopt, threads);
-        std::vector<std::size_t> first(places.at.size());
+        Order first(places.at.size());
         if (places.at.size() <= NearestFirstUpTo) {
             first = nearestNeighbourPath(places.at, start, tree);
         } else {
@@ -1064,16 +1069,16 @@ std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, Pla
             const std::size_t nearest = tree.nearest(start);
             std::size_t at = 0;
             for (std::size_t k = nearest; k < first.size(); ++k)
-                first[at++] = k;
+                first[at++] = static_cast<Node>(k);
             for (std::size_t k = nearest; k-- > 0;)
-                first[at++] = k;
+                first[at++] = static_cast<Node>(k);
         }
         search.run(first);
         order = search.order();
     }
     std::vector<std::size_t> out;
     out.reserve(points.size());
-    for (const std::size_t place : order) {
+    for (const Node place : order) {
         for (std::uint32_t k = places.first[place]; k < places.first[place + 1]; ++k)
             out.push_back(places.members[k]);
     }
