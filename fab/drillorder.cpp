@@ -226,22 +226,36 @@ struct Neighbourhood {
     std::vector<std::uint8_t> counts;
     std::vector<double> reach; // how far each place's neighbours reach
 
-    Neighbourhood(const std::vector<PlanePoint> &places, const PointTree &tree, std::size_t threads)
-        : lists(places.size() * Neighbours), counts(places.size()), reach(places.size()) {
-        const std::size_t count = places.size();
+    // None found yet: fill finds them, for all places or a stretch at a
+    // time (where the stretch is mended, while its places are at hand).
+    Neighbourhood(const std::vector<PlanePoint> &places, const PointTree &tree)
+        : lists(places.size() * Neighbours), counts(places.size()), reach(places.size()),
+          m_places(places), m_tree(tree) {}
+
+    void fillAll(std::size_t threads) {
+        const std::size_t count = m_places.size();
         const std::size_t pieces = threadsFor(count, threads);
         runOnThreads(pieces, [&](std::size_t piece) {
-            std::vector<std::size_t> found;
-            for (std::size_t p = piece * count / pieces; p < (piece + 1) * count / pieces; ++p) {
-                tree.nearestOf(p, Neighbours, found);
-                counts[p] = static_cast<std::uint8_t>(found.size());
-                for (std::size_t i = 0; i < found.size(); ++i)
-                    lists[p * Neighbours + i] = static_cast<Node>(found[i]);
-                reach[p] = found.size() == Neighbours ? distance(places[p], places[found.back()])
-                                                      : std::numeric_limits<double>::infinity();
-            }
+            fill(piece * count / pieces, (piece + 1) * count / pieces);
         });
     }
+
+    // The neighbours of places from to to (not included).
+    void fill(std::size_t from, std::size_t to) {
+        std::vector<std::size_t> found;
+        for (std::size_t p = from; p < to; ++p) {
+            m_tree.nearestOf(p, Neighbours, found);
+            counts[p] = static_cast<std::uint8_t>(found.size());
+            for (std::size_t i = 0; i < found.size(); ++i)
+                lists[p * Neighbours + i] = static_cast<Node>(found[i]);
+            reach[p] = found.size() == Neighbours ? distance(m_places[p], m_places[found.back()])
+                                                  : std::numeric_limits<double>::infinity();
+        }
+    }
+
+private:
+    const std::vector<PlanePoint> &m_places;
+    const PointTree &m_tree;
 };
 
 // The path as a cycle: the places, the start S and an end Z that is at no
@@ -919,7 +933,7 @@ bool withinReach(PlanePoint p) {
 // groups of a round are mended on threads. The curve is followed from the
 // end nearer the start.
 Order stretchedPath(const std::vector<PlanePoint> &places, PlanePoint start, const PointTree &tree,
-                    const Neighbourhood &near, std::size_t threads) {
+                    Neighbourhood &near, std::size_t threads) {
     const std::size_t n = places.size();
     const std::size_t stretches = n / StretchPlaces;
     const bool forward = distance(start, places.front()) <= distance(start, places.back());
@@ -984,10 +998,13 @@ Order stretchedPath(const std::vector<PlanePoint> &places, PlanePoint start, con
         }
         PathSearch search(places, tree, near, from, to, opens ? start : places[first],
                           closes ? std::nullopt : std::optional<PlanePoint>(places[last]), 1);
-        if (jm == j1)
+        if (jm == j1) {
+            // The stretch's own places' neighbours, all its search looks at.
+            near.fill(lo, hi);
             search.runStretch(inner);
-        else
+        } else {
             search.mendSeams(inner, seeds);
+        }
         Order &part = parts[j0];
         part.clear();
         part.reserve(hi - lo);
@@ -1055,11 +1072,12 @@ std::vector<std::size_t> ShortestPath(const std::vector<PlanePoint> &points, Pla
         order.assign(exact.begin(), exact.end());
     } else if (places.at.size() >= 2 * StretchPlaces) {
         const PointTree tree(places.at, threads);
-        const Neighbourhood near(places.at, tree, threads);
+        Neighbourhood near(places.at, tree);
         order = stretchedPath(places.at, start, tree, near, threads);
     } else {
         PointTree tree(places.at);
-        const Neighbourhood near(places.at, tree, threads);
+        Neighbourhood near(places.at, tree);
+        near.fillAll(threads);
         PathSearch search(places.at, tree, near, 0, places.at.size(), start, std::nullopt, threads);
         Order first(places.at.size());
         if (places.at.size() <= NearestFirstUpTo) {
