@@ -175,6 +175,37 @@ Places collapse(const std::vector<PlanePoint> &points, std::size_t threads) {
             entries.swap(merged);
         }
     }
+    // Places closer than the curve's finest cell share a key: a crowd of
+    // them, tiny next to the board, is ordered along a curve of its own
+    // rather than by x alone, which would zigzag across it.
+    for (std::size_t lo = 0, hi = 0; lo < n; lo = hi) {
+        for (hi = lo + 1; hi < n && entries[hi].key == entries[lo].key; ++hi) {
+        }
+        if (hi - lo < 3)
+            continue;
+        double cMinX = points[entries[lo].index].x, cMaxX = cMinX;
+        double cMinY = points[entries[lo].index].y, cMaxY = cMinY;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const PlanePoint p = points[entries[i].index];
+            cMinX = std::min(cMinX, p.x);
+            cMaxX = std::max(cMaxX, p.x);
+            cMinY = std::min(cMinY, p.y);
+            cMaxY = std::max(cMaxY, p.y);
+        }
+        const double crowd = std::max(cMaxX - cMinX, cMaxY - cMinY);
+        if (!(crowd > 0))
+            continue; // one place
+        const double fine = double((std::uint32_t(1) << 31) - 1) / crowd;
+        for (std::size_t i = lo; i < hi; ++i) {
+            const PlanePoint p = points[entries[i].index];
+            const auto cell = [&](double v, double low) {
+                return static_cast<std::uint32_t>(std::min((v - low) * fine, 2147483647.0));
+            };
+            entries[i].key = hilbertKey(cell(p.x, cMinX), cell(p.y, cMinY));
+        }
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(lo),
+                  entries.begin() + static_cast<std::ptrdiff_t>(hi), before);
+    }
     Places places;
     places.members.reserve(points.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -305,6 +305,13 @@ std::vector<Fixture> fixtures() {
     for (PlanePoint &p : huge)
         p = {p.x * 4e7 + 3e12, p.y * 4e7 - 5e11};
     out.push_back({"spread over 1e12 mil", huge, {0, 0}});
+    // Closer together than the finest cell of a curve over the whole.
+    std::vector<PlanePoint> crowd = scattered(250, 8, 1000);
+    for (PlanePoint &p : crowd)
+        p = {p.x * 1e-6, p.y * 1e-6};
+    for (const PlanePoint &p : scattered(10, 9, 1000))
+        crowd.push_back({p.x * 4e7, p.y * 4e7});
+    out.push_back({"a crowd a billionth of the board's size", crowd, {0, 0}});
     return out;
 }
 
