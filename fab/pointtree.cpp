@@ -43,14 +43,28 @@ PointTree::PointTree(const std::vector<PlanePoint> &points, std::size_t threads)
         m_order[i] = static_cast<std::uint32_t>(i);
     if (points.empty())
         return;
-    std::vector<Subtree> later;
+    // The top levels a level at a time, each level's boxes on threads; then
+    // the subtrees below them whole, on threads.
+    const auto share = [&](std::size_t jobs, const auto &job) {
+        std::atomic<std::size_t> next{0};
+        runOnThreads(std::min(threads, jobs), [&](std::size_t) {
+            for (std::size_t k = next++; k < jobs; k = next++)
+                job(k);
+        });
+    };
+    std::vector<Subtree> level{{0, 0, points.size()}};
     const bool shared = threads > 1 && points.size() >= SharedFrom;
-    build(0, 0, points.size(), shared ? SharedDepth : StackDepth, later);
-    std::atomic<std::size_t> next{0};
-    runOnThreads(std::min(threads, later.size()), [&](std::size_t) {
+    for (std::size_t depth = 0; shared && depth < SharedDepth; ++depth) {
+        std::vector<std::vector<Subtree>> below(level.size());
+        share(level.size(),
+              [&](std::size_t k) { build(level[k].node, level[k].lo, level[k].hi, 1, below[k]); });
+        level.clear();
+        for (const std::vector<Subtree> &children : below)
+            level.insert(level.end(), children.begin(), children.end());
+    }
+    share(level.size(), [&](std::size_t k) {
         std::vector<Subtree> none;
-        for (std::size_t k = next++; k < later.size(); k = next++)
-            build(later[k].node, later[k].lo, later[k].hi, StackDepth, none);
+        build(level[k].node, level[k].lo, level[k].hi, StackDepth, none);
     });
     m_at.resize(points.size());
     for (std::size_t i = 0; i < m_order.size(); ++i) {
