@@ -9,6 +9,8 @@ namespace vesk {
 // holes in board order (exactly the points of the point file) with their
 // sizes and pad names, the pads that carry a hole size but are not drilled,
 // and the board's extent; field for field what readBoardDrill reads.
-BoardDrill deriveBoardDrill(const BoardModel &model);
+// The board is gone through in runs of pads at once; piecePads, for tests,
+// sets a run's length instead of the threads.
+BoardDrill deriveBoardDrill(const BoardModel &model, std::size_t piecePads = 0);
 
 } // namespace vesk

@@ -291,6 +291,16 @@ public:
         iterator(const RecordList *list, std::size_t part) : m_list(list), m_part(part) {
             settle();
         }
+        // At record at of part, which holds it.
+        iterator(const RecordList *list, std::size_t part, std::size_t at)
+            : m_list(list), m_part(part), m_at(at) {
+            if constexpr (Streamed) {
+                m_reader.emplace((*list->m_parts)[part].*(list->m_member), at);
+                while (m_reader->record() < at)
+                    decode(*m_reader, m_record);
+            }
+            settle();
+        }
         View operator*() const {
             const BoardPart &p = (*m_list->m_parts)[m_part];
             if constexpr (Streamed)
@@ -333,6 +343,16 @@ public:
     };
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, m_parts->size()); }
+    // At record i, as begin() after i steps, with no more than
+    // RecordStream::MarkEvery records decoded on the way.
+    iterator at(std::size_t i) const {
+        if (i >= size())
+            return end();
+        std::size_t part = 0;
+        while ((*m_starts)[part + 1] <= i)
+            ++part;
+        return iterator(this, part, i - (*m_starts)[part]);
+    }
 
 private:
     static void decode(StreamReader &reader, Record &record) {

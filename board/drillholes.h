@@ -3,6 +3,7 @@
 #include "base/result.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,20 +20,20 @@ namespace vesk {
 
 enum class HoleKind { Pad, Via };
 
-// A hole's text (a coordinate, a size, a name) in 16 bytes: up to 15 bytes
-// held in itself, a longer text on the heap. A million holes keep their
-// digits with no allocation and half the room a std::string takes. It reads
-// as a std::string_view and converts to a std::string.
+// A hole's text (a coordinate, a size, a name) in one word of 8 bytes: up to
+// 7 bytes held in itself, a longer text on the heap. A million holes keep
+// their digits with no allocation and a quarter of the room a std::string
+// takes. It reads as a std::string_view and converts to a std::string.
 class HoleText {
 public:
-    HoleText() { m_bytes[Tag] = 0; }
+    HoleText() { setEmpty(); }
     HoleText(std::string_view text) { set(text); }
     HoleText(const char *text) { set(text); }
     HoleText(const std::string &text) { set(text); }
     HoleText(const HoleText &other) { set(other.view()); }
     HoleText(HoleText &&other) noexcept {
         std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-        other.m_bytes[Tag] = 0;
+        other.setEmpty();
     }
     ~HoleText() { release(); }
     HoleText &operator=(const HoleText &other) {
@@ -44,7 +45,7 @@ public:
         if (this != &other) {
             release();
             std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-            other.m_bytes[Tag] = 0;
+            other.setEmpty();
         }
         return *this;
     }
@@ -63,13 +64,13 @@ public:
 
     std::string_view view() const {
         if (onHeap()) {
-            char *data = nullptr;
+            const char *block = heapBlock();
             std::uint32_t size = 0;
-            std::memcpy(&data, m_bytes, sizeof data);
-            std::memcpy(&size, m_bytes + sizeof data, sizeof size);
-            return {data, size};
+            std::memcpy(&size, block, sizeof size);
+            return {block + sizeof size, size};
         }
-        return {m_bytes, static_cast<std::size_t>(m_bytes[Tag])};
+        return {m_bytes + First,
+                static_cast<std::size_t>(static_cast<unsigned char>(m_bytes[Tag]) >> 1)};
     }
     operator std::string_view() const { return view(); }
     operator std::string() const { return std::string(view()); }
@@ -91,35 +92,49 @@ public:
     }
 
 private:
-    static constexpr std::size_t Tag = 15; // the inline size, or OnHeap
-    static constexpr char OnHeap = char(0x7f);
+    // The word's lowest byte tells which: odd (the size doubled, plus one)
+    // for a text held in itself, in the other seven bytes; even for a heap
+    // block's address, which is aligned. The block holds the size, then the
+    // bytes.
+    static constexpr std::size_t Tag = std::endian::native == std::endian::little ? 0 : 7;
+    static constexpr std::size_t First = Tag == 0 ? 1 : 0;
+    static constexpr std::size_t Inline = 7;
 
-    bool onHeap() const { return m_bytes[Tag] == OnHeap; }
+    bool onHeap() const { return (static_cast<unsigned char>(m_bytes[Tag]) & 1) == 0; }
+    const char *heapBlock() const {
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_bytes, sizeof word);
+        return reinterpret_cast<const char *>(static_cast<std::uintptr_t>(word));
+    }
+    void setEmpty() {
+        std::memset(m_bytes, 0, sizeof m_bytes);
+        m_bytes[Tag] = 1;
+    }
     void set(std::string_view text) {
-        if (text.size() <= Tag) {
-            std::memcpy(m_bytes, text.data(), text.size());
-            m_bytes[Tag] = static_cast<char>(text.size());
+        if (text.size() <= Inline) {
+            setEmpty();
+            if (!text.empty())
+                std::memcpy(m_bytes + First, text.data(), text.size());
+            m_bytes[Tag] = static_cast<char>(text.size() << 1 | 1);
             return;
         }
         // Past four gigabytes a text is cut: no hole's text comes near it.
         const auto size =
             static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFFFF));
-        char *data = new char[size];
-        std::memcpy(data, text.data(), size);
-        std::memcpy(m_bytes, &data, sizeof data);
-        std::memcpy(m_bytes + sizeof data, &size, sizeof size);
-        m_bytes[Tag] = OnHeap;
+        char *block = new char[sizeof size + size];
+        std::memcpy(block, &size, sizeof size);
+        std::memcpy(block + sizeof size, text.data(), size);
+        const std::uint64_t word = reinterpret_cast<std::uintptr_t>(block);
+        std::memcpy(m_bytes, &word, sizeof word);
     }
     void release() {
         if (onHeap()) {
-            char *data = nullptr;
-            std::memcpy(&data, m_bytes, sizeof data);
-            delete[] data;
-            m_bytes[Tag] = 0;
+            delete[] heapBlock();
+            setEmpty();
         }
     }
 
-    char m_bytes[16];
+    alignas(8) char m_bytes[8];
 };
 
 inline std::string operator+(std::string a, const HoleText &b) {

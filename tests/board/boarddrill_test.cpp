@@ -97,5 +97,63 @@ TEST(BoardDrillOfTheModel, IsTheDrillReadingsOnEveryBoard) {
     EXPECT_LT(refused, boards.size() / 2);
 }
 
+// Cut into runs of a few pads, with vias between them and at their ends, the
+// holes come out as from one run, in board order.
+TEST(BoardDrillOfTheModel, IsTheSameInRunsOfAnyLength) {
+    ScratchDir dir;
+    std::vector<std::string> boards;
+    for (const char *lineEnd : {"\r\n", "\n"})
+        boards.push_back(testing::withLineEnds(testing::EveryRecord, lineEnd));
+    boards.emplace_back(testing::FabBoard);
+    for (std::uint32_t seed = 1; seed <= 30; ++seed)
+        boards.push_back(testing::unusualBoard(seed));
+    boards.push_back(testing::largeBoard(12 << 20, 3)); // read in parts
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto model = readBoardModel(dir.write("runs.pcb", boards[i]));
+        if (!model.ok())
+            continue;
+        const BoardDrill whole = deriveBoardDrill(model.value(), model.value().pads().size() + 1);
+        ASSERT_GT(whole.holes.size() + whole.undrilledPadsWithHole.size(), 0u);
+        for (const std::size_t run : {1, 2, 3, 7, 1000}) {
+            SCOPED_TRACE(run);
+            EXPECT_EQ(firstDifference(deriveBoardDrill(model.value(), run), whole), "");
+        }
+        EXPECT_EQ(firstDifference(deriveBoardDrill(model.value()), whole), "");
+    }
+}
+
+// A hole's text held in itself up to seven bytes and on the heap beyond,
+// through copies, moves and assignment from its own bytes.
+TEST(HoleTextOfAHole, KeepsEveryTextThroughCopiesAndMoves) {
+    for (const std::string &text :
+         {std::string(), std::string("1"), std::string("-12.5"), std::string("123456"),
+          std::string("1234567"), std::string("12345678"), std::string("-0.000000000001"),
+          std::string(300, '9'), std::string("a\0b", 3)}) {
+        SCOPED_TRACE(text);
+        HoleText held(text);
+        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(held.size(), text.size());
+        HoleText copy(held);
+        EXPECT_EQ(copy, text);
+        HoleText moved(std::move(copy));
+        EXPECT_EQ(moved, text);
+        EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move): a move leaves it empty
+        HoleText other("replaced by a long text of the heap");
+        other = moved;
+        EXPECT_EQ(other, text);
+        other = std::move(moved);
+        EXPECT_EQ(other, text);
+        HoleText &same = other;
+        other = same;
+        EXPECT_EQ(other, text);
+        // From its own bytes: the tail of itself.
+        other.assign(other.view().substr(std::min<std::size_t>(1, text.size())));
+        EXPECT_EQ(other, text.substr(std::min<std::size_t>(1, text.size())));
+        EXPECT_EQ(std::string(held), text);
+    }
+    EXPECT_EQ(sizeof(HoleText), 8u);
+}
+
 } // namespace
 } // namespace vesk
