@@ -187,19 +187,28 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         return fail(Error{ErrorKind::BadBoard,
                           paths.PcbPath + ": changed while it was being converted; every file is "
                                           "kept as it was: convert it again"});
+    // Only the Gerber layers, the fab package and the netlist read the model
+    // past its holes: without them its memory is given back here.
+    if (!added.gerber && !added.fab && !added.netlist)
+        model.value() = BoardModel();
     // One plan for every output: the shortest order is computed once, and
     // only when asked for.
     const DrillPlan plan = planDrilling(board.value(), added.order);
     // The sorted and final files, then the added outputs, then all in place
     // at once; the set knows its first three outputs by their places in it.
-    const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {
+    const auto addOutputPieces = [&](std::string_view extension,
+                                     const std::vector<std::string> &pieces) -> Status {
         const std::string path = addedOutputPath(paths, extension);
         auto output = outputs.add(path);
         if (!output)
             return output.error();
-        output.value()->writeRaw(text);
+        for (const std::string &piece : pieces)
+            output.value()->writeRaw(piece);
         done.addedPaths.push_back(path);
         return {};
+    };
+    const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {
+        return addOutputPieces(extension, {text});
     };
     // The Gerber layers, for the files beside the board and for the fab
     // package: those with content go into the set; a layer file of this
@@ -239,10 +248,10 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     const auto addAll = [&]() -> Status {
         if (plainExcellon) {
             // Refused where its readers would misread it; the set then stays old.
-            auto drl = excellonFile(board.value(), plan, paths.PcbPath);
+            auto drl = excellonFilePieces(board.value(), plan, paths.PcbPath);
             if (!drl)
                 return drl.error();
-            if (Status written = addOutput("drl", drl.value()); !written)
+            if (Status written = addOutputPieces("drl", drl.value()); !written)
                 return written;
         }
         if (added.report) {
@@ -252,7 +261,9 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         }
         if (added.map) {
             const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
-            if (Status written = addOutput("svg", drillMapSvg(board.value(), plan, map)); !written)
+            if (Status written =
+                    addOutputPieces("svg", drillMapSvgPieces(board.value(), plan, map));
+                !written)
                 return written;
         }
         if (fab) {

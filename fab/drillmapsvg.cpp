@@ -2,6 +2,7 @@
 
 #include "fab/drillmaplayout.h"
 #include "fab/svgwriter.h"
+#include "fab/toolpieces.h"
 #include "files/itemwriter.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -109,32 +111,45 @@ void appendCoordinate(std::string &out, std::string_view text, double value) {
 
 void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
                 const DrillMapLayout &layout) {
-    std::string circle;
-    for (std::size_t t = 0; t < plan.tools.size(); ++t) {
-        const DrillTool &tool = plan.tools[t];
-        svg.open("g", {{"class", "tool"},
-                       {"id", toolName(tool.number)},
-                       {"fill", std::string(toolColour(t).hex)},
-                       {"stroke", std::string(HoleOutline.hex)},
-                       {"stroke-width", svgNumber(layout.lineMil / 2)}});
-        const std::string radius = svgNumber(tool.diameterMil / 2, 4);
-        // What element() writes for each hole, made here in one buffer.
-        for (std::size_t k = 0; k < tool.holes.size(); ++k) {
+    // What element() writes for each hole, made in runs at once, each run
+    // in a text of its own, then put one after another.
+    const std::vector<ToolPiece> pieces = toolPieces(plan.tools);
+    std::vector<std::string> radii;
+    for (const DrillTool &tool : plan.tools)
+        radii.push_back(svgNumber(tool.diameterMil / 2, 4));
+    std::vector<std::string> texts(pieces.size());
+    runInPieces(pieces.size(), [&](std::size_t p) {
+        const ToolPiece &piece = pieces[p];
+        const DrillTool &tool = plan.tools[piece.tool];
+        const std::string &radius = radii[piece.tool];
+        std::string &circle = texts[p];
+        circle.reserve((piece.end - piece.begin) * (56 + radius.size()));
+        for (std::size_t k = piece.begin; k < piece.end; ++k) {
             prefetchHole(board.holes, tool.holes, k);
             const std::size_t index = tool.holes[k];
             if (index >= board.holes.size())
                 continue;
             const DrillHole &hole = board.holes[index];
-            circle.assign("<circle class=\"hole\" cx=\"");
+            circle += "<circle class=\"hole\" cx=\"";
             appendCoordinate(circle, hole.x, hole.xMil);
             circle += "\" cy=\"";
             appendCoordinate(circle, hole.y, hole.yMil);
             circle += "\" r=\"";
             circle += radius;
             circle += "\"/>\n";
-            svg.markup(circle);
         }
-        svg.close();
+    });
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const std::size_t t = pieces[p].tool;
+        if (pieces[p].begin == 0)
+            svg.open("g", {{"class", "tool"},
+                           {"id", toolName(plan.tools[t].number)},
+                           {"fill", std::string(toolColour(t).hex)},
+                           {"stroke", std::string(HoleOutline.hex)},
+                           {"stroke-width", svgNumber(layout.lineMil / 2)}});
+        svg.piece(std::move(texts[p]));
+        if (pieces[p].end == plan.tools[t].holes.size())
+            svg.close();
     }
 }
 
@@ -242,8 +257,10 @@ void writeLegend(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
 
 } // namespace
 
-std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
-                        const DrillMapOptions &options) {
+namespace {
+
+SvgWriter drillMapWriter(const BoardDrill &board, const DrillPlan &plan,
+                         const DrillMapOptions &options) {
     const DrillMapLayout layout = layOutDrillMap(board);
     const MapRect &view = layout.view;
     const std::size_t rows = plan.tools.size() + 5;
@@ -259,13 +276,9 @@ std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
     const std::string viewBox = svgNumber(view.minX) + " " + svgNumber(view.minY) + " " +
                                 svgNumber(view.width()) + " " + svgNumber(view.height());
 
-    // The holes' elements make almost all of the document: their length
-    // is known ahead, so it is made in one piece.
-    std::size_t coordinates = 0;
-    for (const DrillHole &hole : board.holes)
-        coordinates += hole.x.size() + hole.y.size();
-    SvgWriter svg(coordinates + 48 * board.holes.size() + 8192 +
-                  (options.drillingPath ? 32 * board.holes.size() : 0) +
+    // The holes' elements, almost all of the document, come in pieces of
+    // their own (see writeHoles); room for the rest is made ahead.
+    SvgWriter svg(8192 + (options.drillingPath ? 32 * board.holes.size() : 0) +
                   320 * (plan.tools.size() + plan.findings.size() + plan.unsized.size()) +
                   4 * board.boardName.size());
     // One user unit is a mil, so the file prints at the board's own size.
@@ -332,7 +345,19 @@ std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
     svg.close(); // board
     svg.close(); // map
     writeLegend(svg, board, plan, options, view.maxX + fontSize * 0.5, view.minY, fontSize);
-    return svg.finish();
+    return svg;
+}
+
+} // namespace
+
+std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
+                        const DrillMapOptions &options) {
+    return drillMapWriter(board, plan, options).finish();
+}
+
+std::vector<std::string> drillMapSvgPieces(const BoardDrill &board, const DrillPlan &plan,
+                                           const DrillMapOptions &options) {
+    return drillMapWriter(board, plan, options).finishPieces();
 }
 
 Status WriteWholeFile(const std::string &path, std::string_view bytes) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -21,6 +22,10 @@ struct DrillMapOptions {
 // legend beside the map.
 std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
                         const DrillMapOptions &options = {});
+// The same in pieces, which one after another are the document: a large
+// map is written as it was made, not copied into one text first.
+std::vector<std::string> drillMapSvgPieces(const BoardDrill &board, const DrillPlan &plan,
+                                           const DrillMapOptions &options = {});
 
 // Writes the map to path through a temporary file beside it; an existing
 // file stays as it was unless the whole map is written.

@@ -3,8 +3,10 @@
 #include "base/printabletext.h"
 #include "fab/decimaltext.h"
 #include "fab/programname.h"
+#include "fab/toolpieces.h"
 
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -27,7 +29,11 @@ std::string shown(std::string_view number) {
 // Writes the file into out; with a path, stops at the first thing the
 // format cannot say and tells it.
 std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &plan,
-                                   const std::string_view *checkedPath, std::string &out) {
+                                   const std::string_view *checkedPath,
+                                   std::vector<std::string> &parts) {
+    // The hits' runs become parts of their own; the lines around them go
+    // into the part last begun.
+    parts.emplace_back();
     // The board's file and line, and whose number it is.
     const auto of = [&](const DrillHole &hole) {
         return std::string(*checkedPath) + ":" + std::to_string(hole.line) + ": the " +
@@ -48,13 +54,10 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
                                               std::to_string(plan.tools.size()) +
                                               " hole sizes; an Excellon file can name at most " +
                                               std::to_string(ExcellonMostTools) + " tools"};
-    std::size_t hits = 0;
-    for (const DrillTool &tool : plan.tools)
-        hits += tool.holes.size();
-    out.reserve(256 + board.boardName.size() * 4 + plan.tools.size() * 16 + hits * 24);
-    const auto line = [&out](std::string_view text) {
-        out += text;
-        out += "\r\n";
+    parts.back().reserve(256 + board.boardName.size() * 4 + plan.tools.size() * 16);
+    const auto line = [&parts](std::string_view text) {
+        parts.back() += text;
+        parts.back() += "\r\n";
     };
     line(ExcellonFirstLine);
     line(std::string(ExcellonCommentStart) + programName() + "}");
@@ -81,47 +84,89 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
     if (plan.tools.empty())
         line("T00");
     line("; board " + printableAscii(board.boardName));
-    for (const DrillTool &tool : plan.tools) {
-        line(toolName(tool.number));
-        for (std::size_t k = 0; k < tool.holes.size(); ++k) {
+    // The hits in runs at once, each run's text and its first refusal of
+    // its own; the runs then stand one after another, and the first refusal
+    // in the file's order is the one told.
+    const std::vector<ToolPiece> pieces = toolPieces(plan.tools);
+    std::vector<std::string> texts(pieces.size());
+    std::vector<std::optional<Error>> refusals(pieces.size());
+    runInPieces(pieces.size(), [&](std::size_t p) {
+        const ToolPiece &piece = pieces[p];
+        const DrillTool &tool = plan.tools[piece.tool];
+        std::string &text = texts[p];
+        text.reserve((piece.end - piece.begin) * 24);
+        for (std::size_t k = piece.begin; k < piece.end; ++k) {
             prefetchHole(board.holes, tool.holes, k);
             const DrillHole &hole = board.holes[tool.holes[k]];
-            // Written straight into the file; a number too long for its
+            // Written straight into the text; a number too long for its
             // readers is told from what was written.
-            out += 'X';
-            const std::size_t xAt = out.size();
-            appendInchTextFromMil(out, hole.x);
-            const std::size_t xEnd = out.size();
-            out += 'Y';
-            appendInchTextFromMil(out, hole.y);
+            text += 'X';
+            const std::size_t xAt = text.size();
+            appendInchTextFromMil(text, hole.x);
+            const std::size_t xEnd = text.size();
+            text += 'Y';
+            appendInchTextFromMil(text, hole.y);
             if (checkedPath != nullptr) {
-                const std::string_view written(out);
-                if (auto refused = tooLong(hole, "x", written.substr(xAt, xEnd - xAt)))
-                    return refused;
-                if (auto refused = tooLong(hole, "y", written.substr(xEnd + 1)))
-                    return refused;
+                const std::string_view written(text);
+                if (auto refused = tooLong(hole, "x", written.substr(xAt, xEnd - xAt))) {
+                    refusals[p] = std::move(refused);
+                    return;
+                }
+                if (auto refused = tooLong(hole, "y", written.substr(xEnd + 1))) {
+                    refusals[p] = std::move(refused);
+                    return;
+                }
             }
-            out += "\r\n";
+            text += "\r\n";
         }
+    });
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        if (refusals[p])
+            return std::move(refusals[p]);
+        if (pieces[p].begin == 0)
+            line(toolName(plan.tools[pieces[p].tool].number));
+        parts.push_back(std::move(texts[p]));
+        parts.emplace_back();
     }
     line("M30");
     return std::nullopt;
 }
 
+std::string joinedParts(std::vector<std::string> parts) {
+    std::size_t size = 0;
+    for (const std::string &part : parts)
+        size += part.size();
+    std::string whole;
+    whole.reserve(size);
+    for (std::string &part : parts) {
+        whole += part;
+        part = std::string();
+    }
+    return whole;
+}
+
 } // namespace
 
 std::string excellonText(const BoardDrill &board, const DrillPlan &plan) {
-    std::string out;
-    (void)writeExcellon(board, plan, nullptr, out);
-    return out;
+    std::vector<std::string> parts;
+    (void)writeExcellon(board, plan, nullptr, parts);
+    return joinedParts(std::move(parts));
+}
+
+Result<std::vector<std::string>> excellonFilePieces(const BoardDrill &board, const DrillPlan &plan,
+                                                    std::string_view boardPath) {
+    std::vector<std::string> parts;
+    if (std::optional<Error> refused = writeExcellon(board, plan, &boardPath, parts))
+        return std::move(*refused);
+    return parts;
 }
 
 Result<std::string> excellonFile(const BoardDrill &board, const DrillPlan &plan,
                                  std::string_view boardPath) {
-    std::string out;
-    if (std::optional<Error> refused = writeExcellon(board, plan, &boardPath, out))
-        return std::move(*refused);
-    return out;
+    auto parts = excellonFilePieces(board, plan, boardPath);
+    if (!parts)
+        return parts.error();
+    return joinedParts(std::move(parts).value());
 }
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -39,5 +40,9 @@ std::string excellonText(const BoardDrill &board, const DrillPlan &plan);
 // of the hole).
 Result<std::string> excellonFile(const BoardDrill &board, const DrillPlan &plan,
                                  std::string_view boardPath);
+// The same in pieces, which one after another are the file: a large file is
+// written as it was made, not copied into one text first.
+Result<std::vector<std::string>> excellonFilePieces(const BoardDrill &board, const DrillPlan &plan,
+                                                    std::string_view boardPath);
 
 } // namespace vesk

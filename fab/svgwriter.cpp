@@ -174,10 +174,37 @@ void SvgWriter::close() {
     m_open.pop_back();
 }
 
+void SvgWriter::piece(std::string markup) {
+    if (!m_out.empty()) {
+        m_pieces.push_back(std::move(m_out));
+        m_out = std::string();
+    }
+    m_pieces.push_back(std::move(markup));
+}
+
 std::string SvgWriter::finish() {
     while (!m_open.empty())
         close();
-    return std::move(m_out);
+    if (m_pieces.empty())
+        return std::move(m_out);
+    std::size_t size = m_out.size();
+    for (const std::string &piece : m_pieces)
+        size += piece.size();
+    std::string whole;
+    whole.reserve(size);
+    for (std::string &piece : m_pieces) {
+        whole += piece;
+        piece = std::string();
+    }
+    whole += m_out;
+    return whole;
+}
+
+std::vector<std::string> SvgWriter::finishPieces() {
+    while (!m_open.empty())
+        close();
+    m_pieces.push_back(std::move(m_out));
+    return std::move(m_pieces);
 }
 
 } // namespace vesk

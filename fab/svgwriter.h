@@ -33,16 +33,22 @@ public:
     // Markup the caller has made and vouches for (its values need no
     // escaping), written as it is: for the many elements of one kind.
     void markup(std::string_view markup) { m_out.append(markup); }
+    // Markup as markup() takes it, made elsewhere and kept as a piece of its
+    // own rather than copied in: for the many elements of a large document.
+    void piece(std::string markup);
     // Closes the element opened last.
     void close();
 
     // The document, with every element still open closed.
     std::string finish();
+    // The same in pieces, which one after another are finish()'s document.
+    std::vector<std::string> finishPieces();
 
 private:
     void startTag(std::string_view name, std::initializer_list<SvgAttribute> attributes);
 
     std::string m_out;
+    std::vector<std::string> m_pieces; // before m_out
     std::vector<std::string> m_open;
 };
 
