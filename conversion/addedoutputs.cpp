@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace vesk {
 
@@ -188,9 +189,18 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
                           paths.PcbPath + ": changed while it was being converted; every file is "
                                           "kept as it was: convert it again"});
     // Only the Gerber layers, the fab package and the netlist read the model
-    // past its holes: without them its memory is given back here.
-    if (!added.gerber && !added.fab && !added.netlist)
+    // past its holes: without them its memory is given back here, on a
+    // thread of its own while the plan is made.
+    std::jthread freeing;
+    if (!added.gerber && !added.fab && !added.netlist) {
+        BoardModel gone = std::move(model.value());
         model.value() = BoardModel();
+        try {
+            freeing = std::jthread([gone = std::move(gone)]() mutable { gone = BoardModel(); });
+        } catch (const std::system_error &) {
+            gone = BoardModel();
+        }
+    }
     // One plan for every output: the shortest order is computed once, and
     // only when asked for.
     const DrillPlan plan = planDrilling(board.value(), added.order);

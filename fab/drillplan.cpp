@@ -242,12 +242,11 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
     auto keys = std::make_unique_for_overwrite<Key[]>(count);
     const std::size_t pieces = pieceCount(count, 32 * 1024);
     std::vector<Scratch> scratch(pieces);
-    // The keys, and each piece sorted on its own.
+    // The keys at once, a piece of the holes each.
     runInPieces(pieces, [&](std::size_t k) {
-        const std::size_t begin = pieceStart(count, pieces, k);
-        const std::size_t end = pieceStart(count, pieces, k + 1);
         std::string &entry = scratch[k].first;
-        for (std::size_t index = begin; index < end; ++index) {
+        for (std::size_t index = pieceStart(count, pieces, k);
+             index < pieceStart(count, pieces, k + 1); ++index) {
             entry.clear();
             appendSortedEntry(entry, board.holes[index]);
             Key key{0, 0, index};
@@ -257,43 +256,62 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
             }
             keys[index] = key;
         }
-        std::sort(keys.get() + begin, keys.get() + end, Before{&board, &scratch[k]});
     });
-    // Then the sorted pieces merged two by two, each pair at once.
-    std::vector<std::size_t> runs;
-    for (std::size_t k = 0; k <= pieces; ++k)
-        runs.push_back(pieceStart(count, pieces, k));
-    auto merged = std::make_unique_for_overwrite<Key[]>(runs.size() > 2 ? count : 0);
-    while (runs.size() > 2) {
-        const std::size_t pairs = (runs.size() - 1) / 2;
-        const std::size_t jobs = pairs + (runs.size() - 1) % 2;
-        runInPieces(jobs, [&](std::size_t j) {
-            const auto at = [&](std::size_t i) {
-                return runs[std::min(i, runs.size() - 1)];
-            };
-            const std::size_t first = 2 * j;
-            if (j < pairs)
-                std::merge(keys.get() + at(first), keys.get() + at(first + 1),
-                           keys.get() + at(first + 1), keys.get() + at(first + 2),
-                           merged.get() + at(first), Before{&board, &scratch[j]});
-            else
-                std::copy(keys.get() + at(first), keys.get() + at(first + 1),
-                          merged.get() + at(first));
-        });
-        keys.swap(merged);
-        std::vector<std::size_t> fewer;
-        for (std::size_t i = 0; i < runs.size(); i += 2)
-            fewer.push_back(runs[i]);
-        if (fewer.back() != count)
-            fewer.push_back(count);
-        runs = std::move(fewer);
+    // Then cut into as many ranges of the order as there are pieces, at
+    // keys sampled evenly: each piece puts its keys into their ranges, and
+    // each range is sorted on its own. The order is a strict one (equal
+    // entries by their board order), so how the ranges fall changes nothing.
+    constexpr std::size_t Samples = 64; // a range
+    std::vector<Key> cuts;
+    if (pieces > 1) {
+        std::vector<Key> sample;
+        for (std::size_t i = 0; i < pieces * Samples; ++i)
+            sample.push_back(keys[i * count / (pieces * Samples)]);
+        std::sort(sample.begin(), sample.end(), Before{&board, &scratch[0]});
+        for (std::size_t r = 1; r < pieces; ++r)
+            cuts.push_back(sample[r * Samples]);
     }
-    merged.reset();
+    const std::size_t ranges = cuts.size() + 1;
+    const auto rangeOf = [&](const Key &key, Scratch &own) {
+        return static_cast<std::size_t>(
+            std::upper_bound(cuts.begin(), cuts.end(), key, Before{&board, &own}) - cuts.begin());
+    };
+    // How many keys each piece has of each range, then where they go.
+    std::vector<std::vector<std::size_t>> at(pieces, std::vector<std::size_t>(ranges, 0));
+    auto rangeIndex = std::make_unique_for_overwrite<std::uint16_t[]>(count);
+    runInPieces(pieces, [&](std::size_t k) {
+        for (std::size_t i = pieceStart(count, pieces, k); i < pieceStart(count, pieces, k + 1);
+             ++i) {
+            const std::size_t range = rangeOf(keys[i], scratch[k]);
+            rangeIndex[i] = static_cast<std::uint16_t>(range);
+            ++at[k][range];
+        }
+    });
+    std::vector<std::size_t> rangeStart(ranges + 1, 0);
+    for (std::size_t r = 0, place = 0; r < ranges; ++r) {
+        rangeStart[r] = place;
+        for (std::size_t k = 0; k < pieces; ++k)
+            place += std::exchange(at[k][r], place);
+        rangeStart[r + 1] = place;
+    }
+    auto sorted = std::make_unique_for_overwrite<Key[]>(count);
+    runInPieces(pieces, [&](std::size_t k) {
+        std::vector<std::size_t> &place = at[k];
+        for (std::size_t i = pieceStart(count, pieces, k); i < pieceStart(count, pieces, k + 1);
+             ++i)
+            sorted[place[rangeIndex[i]]++] = keys[i];
+    });
+    rangeIndex.reset();
+    keys.reset();
+    runInPieces(ranges, [&](std::size_t r) {
+        std::sort(sorted.get() + rangeStart[r], sorted.get() + rangeStart[r + 1],
+                  Before{&board, &scratch[r]});
+    });
     std::vector<std::size_t> order(count);
     runInPieces(pieces, [&](std::size_t k) {
         for (std::size_t i = pieceStart(count, pieces, k); i < pieceStart(count, pieces, k + 1);
              ++i)
-            order[i] = keys[i].index;
+            order[i] = sorted[i].index;
     });
     return order;
 }
