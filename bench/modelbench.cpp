@@ -1,7 +1,8 @@
 // Reading the board model against the plain conversion of the same board, in
 // the same run: both as whole processes, alternated pair by pair, on all
-// CPUs and under a two-CPU mask, with the model's peak memory. The goal is a
-// model read within 2 times the plain conversion.
+// CPUs and under a two-CPU mask, with the model's peak memory; the whole
+// model, and the model of the holes alone that the drill outputs read. The
+// goal is a model read within 2 times the plain conversion.
 //
 //   vesk-modelbench [--pairs N] [POINTS...]   (default 1000000)
 
@@ -73,8 +74,8 @@ ProcessRun runThroughLauncher(const char *mode, const std::string &board) {
 }
 
 // "--drill BOARD" forks vesk-drill, "--model BOARD" forks a reading of the
-// model, each from this launcher's small memory, and prints the child's
-// seconds, peak KiB and exit status.
+// model ("--holes BOARD" of the holes' model), each from this launcher's small memory, and prints
+// the child's seconds, peak KiB and exit status.
 int launch(const char *mode, const char *board) {
     const auto start = Clock::now();
     const pid_t pid = fork();
@@ -85,7 +86,9 @@ int launch(const char *mode, const char *board) {
             execl(VESK_DRILL, VESK_DRILL, board, static_cast<char *>(nullptr));
             _exit(127);
         }
-        const auto model = vesk::readBoardModel(std::string(board));
+        const auto model = vesk::readBoardModel(
+            std::string(board), std::strcmp(mode, "--holes") == 0 ? vesk::ModelContent::Holes
+                                                                  : vesk::ModelContent::Everything);
         _exit(model.ok() && model.value().pads().size() > 0 ? 0 : 1);
     }
     int status = 0;
@@ -106,7 +109,8 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 3 && (std::strcmp(argv[1], "--drill") == 0 || std::strcmp(argv[1], "--model") == 0))
+    if (argc == 3 && (std::strcmp(argv[1], "--drill") == 0 ||
+                      std::strcmp(argv[1], "--model") == 0 || std::strcmp(argv[1], "--holes") == 0))
         return launch(argv[1], argv[2]);
     int pairs = 5;
     std::vector<unsigned long long> sizes;
@@ -122,8 +126,8 @@ int main(int argc, char **argv) {
         fs::temp_directory_path() / ("vesk-modelbench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string board = (dir / "board.pcb").string();
-    std::printf("| points | board MB | CPUs | plain conversion s | model read s | ratio | goal 2 | "
-                "model peak MiB |\n|---:|---:|---:|---:|---:|---:|:---:|---:|\n");
+    std::printf("| points | board MB | model | CPUs | plain conversion s | model read s | ratio | "
+                "goal 2 | model peak MiB |\n|---:|---:|:---|---:|---:|---:|---:|:---:|---:|\n");
     int failures = 0;
     for (const unsigned long long points : sizes) {
         {
@@ -131,42 +135,44 @@ int main(int argc, char **argv) {
             vesk::bench::generateBoard(out, points, 42);
         }
         const double boardMB = double(fs::file_size(board)) / 1e6;
-        for (const unsigned cpus : {0u, 2u}) {
-            std::vector<double> plain;
-            std::vector<double> model;
-            std::vector<double> ratio;
-            double peak = 0;
-            bool failed = false;
-            const auto work = [&] {
-                // Unmeasured: the outputs exist from here on, as for a user
-                // converting again, and the board is in the cache.
-                failed = !runThroughLauncher("--drill", board).ok ||
-                         !runThroughLauncher("--model", board).ok;
-                for (int pair = 0; pair < pairs && !failed; ++pair) {
-                    const ProcessRun p = runThroughLauncher("--drill", board);
-                    const ProcessRun m = runThroughLauncher("--model", board);
-                    failed = !p.ok || !m.ok;
-                    plain.push_back(p.seconds);
-                    model.push_back(m.seconds);
-                    ratio.push_back(m.seconds / p.seconds);
-                    peak = std::max(peak, m.peakMiB);
+        for (const char *const content : {"--model", "--holes"})
+            for (const unsigned cpus : {0u, 2u}) {
+                std::vector<double> plain;
+                std::vector<double> model;
+                std::vector<double> ratio;
+                double peak = 0;
+                bool failed = false;
+                const auto work = [&] {
+                    // Unmeasured: the outputs exist from here on, as for a user
+                    // converting again, and the board is in the cache.
+                    failed = !runThroughLauncher("--drill", board).ok ||
+                             !runThroughLauncher(content, board).ok;
+                    for (int pair = 0; pair < pairs && !failed; ++pair) {
+                        const ProcessRun p = runThroughLauncher("--drill", board);
+                        const ProcessRun m = runThroughLauncher(content, board);
+                        failed = !p.ok || !m.ok;
+                        plain.push_back(p.seconds);
+                        model.push_back(m.seconds);
+                        ratio.push_back(m.seconds / p.seconds);
+                        peak = std::max(peak, m.peakMiB);
+                    }
+                };
+                if (cpus == 0)
+                    work();
+                else if (!vesk::runOnNarrowedCpus(cpus, work))
+                    continue;
+                if (failed) {
+                    std::fprintf(stderr, "vesk-modelbench: a run failed on %s\n", board.c_str());
+                    ++failures;
+                    continue;
                 }
-            };
-            if (cpus == 0)
-                work();
-            else if (!vesk::runOnNarrowedCpus(cpus, work))
-                continue;
-            if (failed) {
-                std::fprintf(stderr, "vesk-modelbench: a run failed on %s\n", board.c_str());
-                ++failures;
-                continue;
+                const double r = median(ratio);
+                std::printf("| %llu | %.1f | %s | %u | %.3f | %.3f | %.2f | %s | %.1f |\n", points,
+                            boardMB, content[2] == 'm' ? "whole" : "holes",
+                            cpus == 0 ? vesk::usableCpuCount() : cpus, median(plain), median(model),
+                            r, r <= 2 ? "yes" : "NO", peak);
+                std::fflush(stdout);
             }
-            const double r = median(ratio);
-            std::printf("| %llu | %.1f | %u | %.3f | %.3f | %.2f | %s | %.1f |\n", points, boardMB,
-                        cpus == 0 ? vesk::usableCpuCount() : cpus, median(plain), median(model), r,
-                        r <= 2 ? "yes" : "NO", peak);
-            std::fflush(stdout);
-        }
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -112,7 +112,8 @@ std::ostream &operator<<(std::ostream &out, const HoleText &text) {
     return out << text.view();
 }
 
-BoardDrill deriveBoardDrill(const BoardModel &model, std::size_t piecePads) {
+BoardDrill deriveBoardDrill(const BoardModel &model, std::size_t piecePads,
+                            std::vector<DrillHole> room) {
     BoardDrill drill;
     drill.boardName = fromFsPath(toFsPath(model.boardPath()).filename());
     drill.extent = model.extent();
@@ -150,7 +151,10 @@ BoardDrill deriveBoardDrill(const BoardModel &model, std::size_t piecePads) {
         piece.holeBegin = holes;
         holes += piece.holes;
     }
-    drill.holes.resize(holes);
+    if (room.size() == holes)
+        drill.holes = std::move(room);
+    else
+        drill.holes.resize(holes);
     runInPieces(count, [&](std::size_t k) {
         const Piece &piece = pieces[k];
         DrillHole *hole = drill.holes.data() + piece.holeBegin;

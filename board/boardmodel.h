@@ -479,10 +479,17 @@ private:
 // reads it; the result is that of one reading, and where the parts cannot
 // stand for it (a quoted text over line ends, a refusal) the board is read
 // in one piece from reader. OnePiece always reads so, as a check of the parts.
+// Holes keeps of the records only what the drilled holes are made from:
+// pads, vias, nets and findings, with the extent of every record; tracks,
+// arcs, strings and components are read as ever (the same refusals, the same
+// extent) but not kept, for a caller that needs no more, in less memory.
 enum class PartReading { AtOnce, OnePiece };
+enum class ModelContent { Everything, Holes };
 Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath,
-                                  PartReading reading = PartReading::AtOnce);
+                                  PartReading reading = PartReading::AtOnce,
+                                  ModelContent content = ModelContent::Everything);
 // The same, opening boardPath.
-Result<BoardModel> readBoardModel(const std::string &boardPath);
+Result<BoardModel> readBoardModel(const std::string &boardPath,
+                                  ModelContent content = ModelContent::Everything);
 
 } // namespace vesk

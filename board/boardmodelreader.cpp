@@ -84,7 +84,8 @@ struct ReadPart {
     bool read = false;
 };
 
-void readOnePart(const std::string &path, ReadPart &slice, std::atomic<bool> &abandon) {
+void readOnePart(const std::string &path, ReadPart &slice, std::atomic<bool> &abandon,
+                 ModelContent content) {
     try {
         auto reader = ItemReader::openRange(path, slice.begin, slice.end);
         if (!reader)
@@ -95,7 +96,7 @@ void readOnePart(const std::string &path, ReadPart &slice, std::atomic<bool> &ab
         }
         reader.value()->setQuoteAlarm(&abandon);
         reserveFor(slice.part, slice.end - slice.begin);
-        slice.outcome = readPart(*reader.value(), slice.part, slice.begin != 0, &abandon);
+        slice.outcome = readPart(*reader.value(), slice.part, slice.begin != 0, &abandon, content);
         slice.read = true;
     } catch (const std::exception &) {
         slice.read = false; // the board is read again in one piece
@@ -147,13 +148,7 @@ public:
         m_counts = global(part, counts(part));
         if (outcome.endsInComponent) {
             m_open = &part;
-            unsigned flags = 0;
-            // The line of the part's last component, from its stream.
-            std::size_t line = 0;
-            for (StreamReader reader(part.components, part.components.size() - 1);
-                 reader.record() < part.components.size();)
-                line = readLine(reader, flags);
-            m_openLine = part.lineBase + line;
+            m_openLine = part.lineBase + outcome.openComponentLine;
         }
         m_lines += outcome.lines;
     }
@@ -178,12 +173,6 @@ public:
     std::size_t lineBase() const { return m_lines; }
 
 private:
-    static std::size_t readLine(StreamReader &reader, unsigned &flags) {
-        ComponentRecord component;
-        readComponent(reader, component);
-        (void)flags;
-        return component.line.line();
-    }
     static RecordCounts global(const BoardPart &part, const RecordCounts &local) {
         RecordCounts out{};
         for (std::size_t i = 0; i < out.size(); ++i)
@@ -246,7 +235,8 @@ BoardModel joined(std::vector<BoardPart> parts, std::vector<PartOutcome> &outcom
 
 // The board in parts at once, when it is large and the parts can stand for
 // one reading; else nothing.
-std::optional<BoardModel> readInParts(const std::string &path, std::string_view boardPath) {
+std::optional<BoardModel> readInParts(const std::string &path, std::string_view boardPath,
+                                      ModelContent content) {
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(toFsPath(path), ec);
     if (ec || size < PartsFrom)
@@ -265,7 +255,7 @@ std::optional<BoardModel> readInParts(const std::string &path, std::string_view 
         const std::size_t threads = std::min<std::size_t>(conversionThreadCount(), slices.size());
         runOnThreads(threads, [&](std::size_t) {
             for (std::size_t i = next++; i < slices.size(); i = next++)
-                readOnePart(path, slices[i], abandon);
+                readOnePart(path, slices[i], abandon, content);
         });
     } catch (const std::exception &) {
         return std::nullopt;
@@ -288,13 +278,13 @@ std::optional<BoardModel> readInParts(const std::string &path, std::string_view 
 } // namespace
 
 Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath,
-                                  PartReading reading) {
+                                  PartReading reading, ModelContent content) {
     if (Status header = checkHeader(reader); !header)
         return header.error();
     const std::string path(boardPath);
     try {
         if (reading == PartReading::AtOnce) {
-            if (std::optional<BoardModel> model = readInParts(reader.path(), boardPath))
+            if (std::optional<BoardModel> model = readInParts(reader.path(), boardPath, content))
                 return std::move(*model);
         }
         std::vector<BoardPart> parts(1);
@@ -302,7 +292,7 @@ Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath
         if (const std::uint64_t size = std::filesystem::file_size(toFsPath(reader.path()), ec); !ec)
             reserveFor(parts[0], size);
         std::vector<PartOutcome> outcomes;
-        outcomes.push_back(readPart(reader, parts[0], false, nullptr));
+        outcomes.push_back(readPart(reader, parts[0], false, nullptr, content));
         if (outcomes[0].scan.end != ScanOutcome::End::AtEndRecord)
             return scanError(outcomes[0].scan, path);
         return joined(std::move(parts), outcomes, boardPath);
@@ -311,11 +301,11 @@ Result<BoardModel> readBoardModel(ItemReader &reader, std::string_view boardPath
     }
 }
 
-Result<BoardModel> readBoardModel(const std::string &boardPath) {
+Result<BoardModel> readBoardModel(const std::string &boardPath, ModelContent content) {
     auto opened = ItemReader::open(boardPath);
     if (!opened)
         return opened.error();
-    return readBoardModel(*opened.value(), boardPath);
+    return readBoardModel(*opened.value(), boardPath, PartReading::AtOnce, content);
 }
 
 } // namespace vesk

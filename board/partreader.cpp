@@ -96,9 +96,10 @@ struct NumberRun {
 class PartReader {
 public:
     PartReader(ItemReader &reader, BoardPart &part, PartOutcome &outcome, bool startsAtCut,
-               std::atomic<bool> *abandon)
+               std::atomic<bool> *abandon, ModelContent content)
         : m_r(reader), m_part(part), m_out(outcome), m_extent(outcome.extent), m_abandon(abandon),
-          m_open(startsAtCut ? Open::Inherited : Open::None) {}
+          m_open(startsAtCut ? Open::Inherited : Open::None),
+          m_keepAll(content == ModelContent::Everything) {}
 
     void run();
 
@@ -249,6 +250,7 @@ private:
     ExtentBuilder m_extent;
     std::atomic<bool> *m_abandon;
     Open m_open;
+    bool m_keepAll;              // else only what the holes are made from
     ComponentRecord m_component; // the open one, written once it ends
     std::array<std::string, 3> m_componentTexts;
     ItemView m_item;
@@ -490,6 +492,8 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
         if (short8) {
             m_extent.add(values[0], values[1]);
             m_extent.add(values[2], values[3]);
+        }
+        if (short8 && m_keepAll) {
             RecordStream &stream = m_part.tracks;
             // The second end as its distance from the first: tracks are short.
             stream.begin(recordLine(line, fForm).line(),
@@ -504,7 +508,7 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
                 stream.putNumber(AbsentNumber);
             else
                 stream.putUnsigned(values[6]);
-        } else {
+        } else if (!short8) {
             for (std::size_t i = 0; i < 7; ++i)
                 record.fields[i] = codeOfDigits(seven[i]);
             if (six)
@@ -512,7 +516,8 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
             addPlace(record.fields[0], record.fields[1]);
             addPlace(record.fields[2], record.fields[3]);
             noteCuts(RecordKind::Track, fForm, line, cut);
-            writeTrack(m_part.tracks, record);
+            if (m_keepAll)
+                writeTrack(m_part.tracks, record);
         }
         if (six) {
             // A six-field track, and a number on a later line: no record's.
@@ -550,7 +555,8 @@ void PartReader::readTrack(bool fForm, std::size_t line) {
         }
     }
     noteCuts(RecordKind::Track, fForm, line, cut);
-    writeTrack(m_part.tracks, record);
+    if (m_keepAll)
+        writeTrack(m_part.tracks, record);
 }
 
 // An arc or a string: six numbers with x and y first; a string's text on the
@@ -582,7 +588,8 @@ void PartReader::readPlaced(Record &record, std::vector<Record> &list, RecordKin
         }
     }
     noteCuts(kind, fForm, line, cut);
-    list.push_back(record);
+    if (m_keepAll)
+        list.push_back(record);
 }
 
 void PartReader::closeOpenComponent(std::size_t endLine) {
@@ -591,7 +598,8 @@ void PartReader::closeOpenComponent(std::size_t endLine) {
         static_cast<std::uint32_t>(std::min<std::size_t>(endLine, RecordLine::Largest));
     for (std::size_t i = 0; i < 3; ++i)
         m_component.texts[i].text = m_componentTexts[i];
-    writeComponent(m_part.components, m_component);
+    if (m_keepAll)
+        writeComponent(m_part.components, m_component);
     m_open = Open::None;
 }
 
@@ -804,6 +812,7 @@ void PartReader::run() {
                 if (m_open == Open::Here) {
                     closeOpenComponent(0); // its end is settled when the parts are joined
                     m_out.endsInComponent = true;
+                    m_out.openComponentLine = m_component.line.line();
                 }
                 return;
             }
@@ -873,9 +882,9 @@ void PartReader::run() {
 } // namespace
 
 PartOutcome readPart(ItemReader &reader, BoardPart &part, bool startsAtCut,
-                     std::atomic<bool> *abandon) {
+                     std::atomic<bool> *abandon, ModelContent content) {
     PartOutcome outcome;
-    PartReader(reader, part, outcome, startsAtCut, abandon).run();
+    PartReader(reader, part, outcome, startsAtCut, abandon, content).run();
     outcome.scan.ctrlZ = reader.endedByCtrlZ();
     outcome.scan.inQuote = reader.unclosedQuoteLine() != 0;
     if (outcome.scan.errorLine == 0)

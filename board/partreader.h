@@ -27,8 +27,9 @@ struct PartOutcome {
     enum class Event { None, Begin, End } firstEvent = Event::None;
     std::size_t firstEventLine = 0;
     RecordCounts firstEventCounts{};
-    // The part's last component is still open at its end.
+    // The part's last component is still open at its end, from this line.
     bool endsInComponent = false;
+    std::size_t openComponentLine = 0;
 };
 
 // Reads the records from where reader stands (after the header) into part,
@@ -36,6 +37,6 @@ struct PartOutcome {
 // at a cut, where a component may be open. abandon, where given, stops the
 // reading once set, and is set on meeting a quoted text over line ends.
 PartOutcome readPart(ItemReader &reader, BoardPart &part, bool startsAtCut,
-                     std::atomic<bool> *abandon);
+                     std::atomic<bool> *abandon, ModelContent content = ModelContent::Everything);
 
 } // namespace vesk

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -177,22 +178,43 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     // A reading of its own: what it finds never reaches the three files.
     if (added.betweenReadings)
         added.betweenReadings();
-    // The board model: one reading of every record, for every added output.
-    auto model = readBoardModel(paths.PcbPath);
+    // The holes' memory is made on a thread of its own while the model is
+    // read: touched for the first time, a million holes cost tens of
+    // milliseconds. Where no thread starts or no memory is left, the
+    // holes are made as they are derived.
+    std::vector<DrillHole> room;
+    std::jthread making;
+    try {
+        making = std::jthread([&room, holes = conversion.pointCount] {
+            try {
+                room.resize(holes);
+            } catch (const std::bad_alloc &) {
+                room = {};
+            }
+        });
+    } catch (const std::system_error &) {
+    }
+    // The board model: one reading of every record, for every added output;
+    // only the Gerber layers, the fab package and the netlist read more of
+    // it than the holes.
+    const bool wholeModel = added.gerber || added.fab || added.netlist;
+    auto model =
+        readBoardModel(paths.PcbPath, wholeModel ? ModelContent::Everything : ModelContent::Holes);
+    if (making.joinable())
+        making.join();
     if (!model)
         return fail(model.error());
-    const Result<BoardDrill> board = deriveBoardDrill(model.value());
+    const Result<BoardDrill> board = deriveBoardDrill(model.value(), 0, std::move(room));
     const auto identityAfter = fileIdentity(toFsPath(paths.PcbPath));
     if (board.value().holes.size() != conversion.pointCount || !identityBefore || !identityAfter ||
         !(identityBefore.value() == identityAfter.value()))
         return fail(Error{ErrorKind::BadBoard,
                           paths.PcbPath + ": changed while it was being converted; every file is "
                                           "kept as it was: convert it again"});
-    // Only the Gerber layers, the fab package and the netlist read the model
-    // past its holes: without them its memory is given back here, on a
-    // thread of its own while the plan is made.
+    // Without them the model's memory is given back here, on a thread of
+    // its own while the plan is made.
     std::jthread freeing;
-    if (!added.gerber && !added.fab && !added.netlist) {
+    if (!wholeModel) {
         BoardModel gone = std::move(model.value());
         model.value() = BoardModel();
         try {

@@ -85,6 +85,8 @@ TEST(BoardDrillOfTheModel, IsTheDrillReadingsOnEveryBoard) {
         if (!model.ok()) {
             ++refused;
             EXPECT_EQ(model.error().message, drill.error().message);
+            EXPECT_EQ(readBoardModel(path, ModelContent::Holes).error().message,
+                      model.error().message);
             FileTable files;
             const auto conversion = convertBoard(files, dir.str(), name);
             ASSERT_FALSE(conversion.ok());
@@ -92,6 +94,12 @@ TEST(BoardDrillOfTheModel, IsTheDrillReadingsOnEveryBoard) {
             continue;
         }
         EXPECT_EQ(firstDifference(deriveBoardDrill(model.value()), drill.value()), "");
+        // A model of the holes alone gives the same holes, extent and findings.
+        const auto holes = readBoardModel(path, ModelContent::Holes);
+        ASSERT_TRUE(holes.ok());
+        EXPECT_EQ(firstDifference(deriveBoardDrill(holes.value()), drill.value()), "");
+        EXPECT_EQ(holes.value().findings().size(), model.value().findings().size());
+        EXPECT_TRUE(holes.value().tracks().empty() && holes.value().components().empty());
     }
     EXPECT_GT(refused, 3u);
     EXPECT_LT(refused, boards.size() / 2);
@@ -120,6 +128,11 @@ TEST(BoardDrillOfTheModel, IsTheSameInRunsOfAnyLength) {
             EXPECT_EQ(firstDifference(deriveBoardDrill(model.value(), run), whole), "");
         }
         EXPECT_EQ(firstDifference(deriveBoardDrill(model.value()), whole), "");
+        // Into holes made ahead, of the right number or not.
+        for (const std::size_t made : {whole.holes.size(), whole.holes.size() + 1, std::size_t(0)})
+            EXPECT_EQ(firstDifference(
+                          deriveBoardDrill(model.value(), 3, std::vector<DrillHole>(made)), whole),
+                      "");
     }
 }
 
