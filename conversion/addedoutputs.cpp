@@ -211,36 +211,32 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         return fail(Error{ErrorKind::BadBoard,
                           paths.PcbPath + ": changed while it was being converted; every file is "
                                           "kept as it was: convert it again"});
-    // Without them the model's memory is given back here, on a thread of
-    // its own while the plan is made.
-    std::jthread freeing;
-    if (!wholeModel) {
-        BoardModel gone = std::move(model.value());
+    // Without them the model's memory is given back here.
+    if (!wholeModel)
         model.value() = BoardModel();
-        try {
-            freeing = std::jthread([gone = std::move(gone)]() mutable { gone = BoardModel(); });
-        } catch (const std::system_error &) {
-            gone = BoardModel();
-        }
-    }
     // One plan for every output: the shortest order is computed once, and
     // only when asked for.
     const DrillPlan plan = planDrilling(board.value(), added.order);
     // The sorted and final files, then the added outputs, then all in place
     // at once; the set knows its first three outputs by their places in it.
-    const auto addOutputPieces = [&](std::string_view extension,
-                                     const std::vector<std::string> &pieces) -> Status {
+    // An output written piece by piece as its writer makes it.
+    const auto addOutputFrom = [&](std::string_view extension, const auto &write) -> Status {
         const std::string path = addedOutputPath(paths, extension);
         auto output = outputs.add(path);
         if (!output)
             return output.error();
-        for (const std::string &piece : pieces)
-            output.value()->writeRaw(piece);
+        ItemWriter &writer = *output.value();
+        if (Status written = write([&writer](std::string_view bytes) { writer.writeRaw(bytes); });
+            !written)
+            return written;
         done.addedPaths.push_back(path);
         return {};
     };
     const auto addOutput = [&](std::string_view extension, const std::string &text) -> Status {
-        return addOutputPieces(extension, {text});
+        return addOutputFrom(extension, [&text](const TextSink &sink) -> Status {
+            sink(text);
+            return {};
+        });
     };
     // The Gerber layers, for the files beside the board and for the fab
     // package: those with content go into the set; a layer file of this
@@ -280,10 +276,12 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     const auto addAll = [&]() -> Status {
         if (plainExcellon) {
             // Refused where its readers would misread it; the set then stays old.
-            auto drl = excellonFilePieces(board.value(), plan, paths.PcbPath);
-            if (!drl)
-                return drl.error();
-            if (Status written = addOutputPieces("drl", drl.value()); !written)
+            if (Status written = addOutputFrom("drl",
+                                               [&](const TextSink &sink) {
+                                                   return writeExcellonFile(board.value(), plan,
+                                                                            paths.PcbPath, sink);
+                                               });
+                !written)
                 return written;
         }
         if (added.report) {
@@ -293,8 +291,12 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         }
         if (added.map) {
             const DrillMapOptions map{.drillingPath = plan.order == DrillOrder::Shortest};
-            if (Status written =
-                    addOutputPieces("svg", drillMapSvgPieces(board.value(), plan, map));
+            if (Status written = addOutputFrom("svg",
+                                               [&](const TextSink &sink) -> Status {
+                                                   writeDrillMapSvgTo(board.value(), plan, map,
+                                                                      sink);
+                                                   return {};
+                                               });
                 !written)
                 return written;
         }

@@ -117,12 +117,10 @@ void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
     std::vector<std::string> radii;
     for (const DrillTool &tool : plan.tools)
         radii.push_back(svgNumber(tool.diameterMil / 2, 4));
-    std::vector<std::string> texts(pieces.size());
-    runInPieces(pieces.size(), [&](std::size_t p) {
+    const auto make = [&](std::size_t p, std::string &circle) {
         const ToolPiece &piece = pieces[p];
         const DrillTool &tool = plan.tools[piece.tool];
         const std::string &radius = radii[piece.tool];
-        std::string &circle = texts[p];
         circle.reserve((piece.end - piece.begin) * (56 + radius.size()));
         for (std::size_t k = piece.begin; k < piece.end; ++k) {
             prefetchHole(board.holes, tool.holes, k);
@@ -138,8 +136,8 @@ void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
             circle += radius;
             circle += "\"/>\n";
         }
-    });
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
+    };
+    const auto use = [&](std::size_t p, std::string &text) {
         const std::size_t t = pieces[p].tool;
         if (pieces[p].begin == 0)
             svg.open("g", {{"class", "tool"},
@@ -147,10 +145,12 @@ void writeHoles(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
                            {"fill", std::string(toolColour(t).hex)},
                            {"stroke", std::string(HoleOutline.hex)},
                            {"stroke-width", svgNumber(layout.lineMil / 2)}});
-        svg.piece(std::move(texts[p]));
+        svg.piece(std::move(text));
         if (pieces[p].end == plan.tools[t].holes.size())
             svg.close();
-    }
+        return true;
+    };
+    inBatches(pieces.size(), make, use);
 }
 
 void writePaths(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
@@ -259,8 +259,8 @@ void writeLegend(SvgWriter &svg, const BoardDrill &board, const DrillPlan &plan,
 
 namespace {
 
-SvgWriter drillMapWriter(const BoardDrill &board, const DrillPlan &plan,
-                         const DrillMapOptions &options) {
+void writeDrillMap(const BoardDrill &board, const DrillPlan &plan, const DrillMapOptions &options,
+                   SvgWriter &svg) {
     const DrillMapLayout layout = layOutDrillMap(board);
     const MapRect &view = layout.view;
     const std::size_t rows = plan.tools.size() + 5;
@@ -276,11 +276,6 @@ SvgWriter drillMapWriter(const BoardDrill &board, const DrillPlan &plan,
     const std::string viewBox = svgNumber(view.minX) + " " + svgNumber(view.minY) + " " +
                                 svgNumber(view.width()) + " " + svgNumber(view.height());
 
-    // The holes' elements, almost all of the document, come in pieces of
-    // their own (see writeHoles); room for the rest is made ahead.
-    SvgWriter svg(8192 + (options.drillingPath ? 32 * board.holes.size() : 0) +
-                  320 * (plan.tools.size() + plan.findings.size() + plan.unsized.size()) +
-                  4 * board.boardName.size());
     // One user unit is a mil, so the file prints at the board's own size.
     svg.open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
                      {"version", "1.1"},
@@ -345,19 +340,31 @@ SvgWriter drillMapWriter(const BoardDrill &board, const DrillPlan &plan,
     svg.close(); // board
     svg.close(); // map
     writeLegend(svg, board, plan, options, view.maxX + fontSize * 0.5, view.minY, fontSize);
-    return svg;
+}
+
+// Room for all but the holes' elements, which come in pieces of their own
+// (see writeHoles).
+std::size_t drillMapRoom(const BoardDrill &board, const DrillPlan &plan,
+                         const DrillMapOptions &options) {
+    return 8192 + (options.drillingPath ? 32 * board.holes.size() : 0) +
+           320 * (plan.tools.size() + plan.findings.size() + plan.unsized.size()) +
+           4 * board.boardName.size();
 }
 
 } // namespace
 
 std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
                         const DrillMapOptions &options) {
-    return drillMapWriter(board, plan, options).finish();
+    SvgWriter svg(drillMapRoom(board, plan, options));
+    writeDrillMap(board, plan, options, svg);
+    return svg.finish();
 }
 
-std::vector<std::string> drillMapSvgPieces(const BoardDrill &board, const DrillPlan &plan,
-                                           const DrillMapOptions &options) {
-    return drillMapWriter(board, plan, options).finishPieces();
+void writeDrillMapSvgTo(const BoardDrill &board, const DrillPlan &plan,
+                        const DrillMapOptions &options, const TextSink &sink) {
+    SvgWriter svg(drillMapRoom(board, plan, options), sink);
+    writeDrillMap(board, plan, options, svg);
+    svg.finish();
 }
 
 Status WriteWholeFile(const std::string &path, std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "board/drillholes.h"
+#include "fab/toolpieces.h"
 
 #include <string>
 #include <string_view>
@@ -22,10 +23,10 @@ struct DrillMapOptions {
 // legend beside the map.
 std::string drillMapSvg(const BoardDrill &board, const DrillPlan &plan,
                         const DrillMapOptions &options = {});
-// The same in pieces, which one after another are the document: a large
-// map is written as it was made, not copied into one text first.
-std::vector<std::string> drillMapSvgPieces(const BoardDrill &board, const DrillPlan &plan,
-                                           const DrillMapOptions &options = {});
+// The same handed to sink piece by piece, so that a large map is written as
+// it is made.
+void writeDrillMapSvgTo(const BoardDrill &board, const DrillPlan &plan,
+                        const DrillMapOptions &options, const TextSink &sink);
 
 // Writes the map to path through a temporary file beside it; an existing
 // file stays as it was unless the whole map is written.

@@ -238,25 +238,19 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
         }
     };
     const std::size_t count = board.holes.size();
-    // Left unmade, as the lengths of travelInch.
-    auto keys = std::make_unique_for_overwrite<Key[]>(count);
     const std::size_t pieces = pieceCount(count, 32 * 1024);
     std::vector<Scratch> scratch(pieces);
-    // The keys at once, a piece of the holes each.
-    runInPieces(pieces, [&](std::size_t k) {
-        std::string &entry = scratch[k].first;
-        for (std::size_t index = pieceStart(count, pieces, k);
-             index < pieceStart(count, pieces, k + 1); ++index) {
-            entry.clear();
-            appendSortedEntry(entry, board.holes[index]);
-            Key key{0, 0, index};
-            for (std::size_t i = 0; i < 16; ++i) {
-                const std::uint64_t byte = i < entry.size() ? foldedForOrder(entry[i]) : 0;
-                (i < 8 ? key.high : key.low) |= byte << (8 * (7 - i % 8));
-            }
-            keys[index] = key;
+    // A hole's key, made where it is needed rather than kept for all.
+    const auto keyOf = [&](std::size_t index, std::string &entry) {
+        entry.clear();
+        appendSortedEntry(entry, board.holes[index]);
+        Key key{0, 0, index};
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::uint64_t byte = i < entry.size() ? foldedForOrder(entry[i]) : 0;
+            (i < 8 ? key.high : key.low) |= byte << (8 * (7 - i % 8));
         }
-    });
+        return key;
+    };
     // Then cut into as many ranges of the order as there are pieces, at
     // keys sampled evenly: each piece puts its keys into their ranges, and
     // each range is sorted on its own. The order is a strict one (equal
@@ -266,7 +260,7 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
     if (pieces > 1) {
         std::vector<Key> sample;
         for (std::size_t i = 0; i < pieces * Samples; ++i)
-            sample.push_back(keys[i * count / (pieces * Samples)]);
+            sample.push_back(keyOf(i * count / (pieces * Samples), scratch[0].first));
         std::sort(sample.begin(), sample.end(), Before{&board, &scratch[0]});
         for (std::size_t r = 1; r < pieces; ++r)
             cuts.push_back(sample[r * Samples]);
@@ -282,7 +276,7 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
     runInPieces(pieces, [&](std::size_t k) {
         for (std::size_t i = pieceStart(count, pieces, k); i < pieceStart(count, pieces, k + 1);
              ++i) {
-            const std::size_t range = rangeOf(keys[i], scratch[k]);
+            const std::size_t range = rangeOf(keyOf(i, scratch[k].first), scratch[k]);
             rangeIndex[i] = static_cast<std::uint16_t>(range);
             ++at[k][range];
         }
@@ -294,15 +288,16 @@ std::vector<std::size_t> FinalFileOrder(const BoardDrill &board) {
             place += std::exchange(at[k][r], place);
         rangeStart[r + 1] = place;
     }
+    // Left unmade: each piece writes its own keys, so the memory is first
+    // touched on all threads at once.
     auto sorted = std::make_unique_for_overwrite<Key[]>(count);
     runInPieces(pieces, [&](std::size_t k) {
         std::vector<std::size_t> &place = at[k];
         for (std::size_t i = pieceStart(count, pieces, k); i < pieceStart(count, pieces, k + 1);
              ++i)
-            sorted[place[rangeIndex[i]]++] = keys[i];
+            sorted[place[rangeIndex[i]]++] = keyOf(i, scratch[k].first);
     });
     rangeIndex.reset();
-    keys.reset();
     runInPieces(ranges, [&](std::size_t r) {
         std::sort(sorted.get() + rangeStart[r], sorted.get() + rangeStart[r + 1],
                   Before{&board, &scratch[r]});

@@ -29,11 +29,9 @@ std::string shown(std::string_view number) {
 // Writes the file into out; with a path, stops at the first thing the
 // format cannot say and tells it.
 std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &plan,
-                                   const std::string_view *checkedPath,
-                                   std::vector<std::string> &parts) {
-    // The hits' runs become parts of their own; the lines around them go
-    // into the part last begun.
-    parts.emplace_back();
+                                   const std::string_view *checkedPath, const TextSink &sink) {
+    // The lines around the hits' runs, each handed on before the run after.
+    std::string lines;
     // The board's file and line, and whose number it is.
     const auto of = [&](const DrillHole &hole) {
         return std::string(*checkedPath) + ":" + std::to_string(hole.line) + ": the " +
@@ -54,10 +52,10 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
                                               std::to_string(plan.tools.size()) +
                                               " hole sizes; an Excellon file can name at most " +
                                               std::to_string(ExcellonMostTools) + " tools"};
-    parts.back().reserve(256 + board.boardName.size() * 4 + plan.tools.size() * 16);
-    const auto line = [&parts](std::string_view text) {
-        parts.back() += text;
-        parts.back() += "\r\n";
+    lines.reserve(256 + board.boardName.size() * 4 + plan.tools.size() * 16);
+    const auto line = [&lines](std::string_view text) {
+        lines += text;
+        lines += "\r\n";
     };
     line(ExcellonFirstLine);
     line(std::string(ExcellonCommentStart) + programName() + "}");
@@ -88,12 +86,10 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
     // its own; the runs then stand one after another, and the first refusal
     // in the file's order is the one told.
     const std::vector<ToolPiece> pieces = toolPieces(plan.tools);
-    std::vector<std::string> texts(pieces.size());
     std::vector<std::optional<Error>> refusals(pieces.size());
-    runInPieces(pieces.size(), [&](std::size_t p) {
+    const auto make = [&](std::size_t p, std::string &text) {
         const ToolPiece &piece = pieces[p];
         const DrillTool &tool = plan.tools[piece.tool];
-        std::string &text = texts[p];
         text.reserve((piece.end - piece.begin) * 24);
         for (std::size_t k = piece.begin; k < piece.end; ++k) {
             prefetchHole(board.holes, tool.holes, k);
@@ -119,54 +115,53 @@ std::optional<Error> writeExcellon(const BoardDrill &board, const DrillPlan &pla
             }
             text += "\r\n";
         }
-    });
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        if (refusals[p])
-            return std::move(refusals[p]);
+    };
+    std::optional<Error> refusal;
+    const auto use = [&](std::size_t p, const std::string &text) {
+        if (refusals[p]) {
+            refusal = std::move(refusals[p]);
+            return false;
+        }
         if (pieces[p].begin == 0)
             line(toolName(plan.tools[pieces[p].tool].number));
-        parts.push_back(std::move(texts[p]));
-        parts.emplace_back();
-    }
+        sink(lines);
+        lines.clear();
+        sink(text);
+        return true;
+    };
+    // The hits in runs at once, each run's text and its first refusal of
+    // its own; the runs then go one after another, and the first refusal
+    // in the file's order is the one told.
+    if (!inBatches(pieces.size(), make, use))
+        return refusal;
     line("M30");
+    sink(lines);
     return std::nullopt;
-}
-
-std::string joinedParts(std::vector<std::string> parts) {
-    std::size_t size = 0;
-    for (const std::string &part : parts)
-        size += part.size();
-    std::string whole;
-    whole.reserve(size);
-    for (std::string &part : parts) {
-        whole += part;
-        part = std::string();
-    }
-    return whole;
 }
 
 } // namespace
 
 std::string excellonText(const BoardDrill &board, const DrillPlan &plan) {
-    std::vector<std::string> parts;
-    (void)writeExcellon(board, plan, nullptr, parts);
-    return joinedParts(std::move(parts));
+    std::string out;
+    (void)writeExcellon(board, plan, nullptr, [&out](std::string_view text) { out += text; });
+    return out;
 }
 
-Result<std::vector<std::string>> excellonFilePieces(const BoardDrill &board, const DrillPlan &plan,
-                                                    std::string_view boardPath) {
-    std::vector<std::string> parts;
-    if (std::optional<Error> refused = writeExcellon(board, plan, &boardPath, parts))
+Status writeExcellonFile(const BoardDrill &board, const DrillPlan &plan, std::string_view boardPath,
+                         const TextSink &sink) {
+    if (std::optional<Error> refused = writeExcellon(board, plan, &boardPath, sink))
         return std::move(*refused);
-    return parts;
+    return {};
 }
 
 Result<std::string> excellonFile(const BoardDrill &board, const DrillPlan &plan,
                                  std::string_view boardPath) {
-    auto parts = excellonFilePieces(board, plan, boardPath);
-    if (!parts)
-        return parts.error();
-    return joinedParts(std::move(parts).value());
+    std::string out;
+    if (Status written = writeExcellonFile(board, plan, boardPath,
+                                           [&out](std::string_view text) { out += text; });
+        !written)
+        return written.error();
+    return out;
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "board/drillholes.h"
+#include "fab/toolpieces.h"
 
 #include <cstddef>
 #include <string>
@@ -40,9 +41,9 @@ std::string excellonText(const BoardDrill &board, const DrillPlan &plan);
 // of the hole).
 Result<std::string> excellonFile(const BoardDrill &board, const DrillPlan &plan,
                                  std::string_view boardPath);
-// The same in pieces, which one after another are the file: a large file is
-// written as it was made, not copied into one text first.
-Result<std::vector<std::string>> excellonFilePieces(const BoardDrill &board, const DrillPlan &plan,
-                                                    std::string_view boardPath);
+// The same handed to sink piece by piece, so that a large file is written as
+// it is made; on a refusal what was handed on is not a whole file.
+Status writeExcellonFile(const BoardDrill &board, const DrillPlan &plan, std::string_view boardPath,
+                         const TextSink &sink);
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace vesk {
 
@@ -123,7 +124,8 @@ std::string svgNumber(double value, int decimals) {
     return text;
 }
 
-SvgWriter::SvgWriter(std::size_t bytes) {
+SvgWriter::SvgWriter(std::size_t bytes, std::function<void(std::string_view)> sink)
+    : m_sink(std::move(sink)) {
     m_out.reserve(bytes);
     m_out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n");
 }
@@ -175,6 +177,12 @@ void SvgWriter::close() {
 }
 
 void SvgWriter::piece(std::string markup) {
+    if (m_sink) {
+        m_sink(m_out);
+        m_out.clear();
+        m_sink(markup);
+        return;
+    }
     if (!m_out.empty()) {
         m_pieces.push_back(std::move(m_out));
         m_out = std::string();
@@ -185,6 +193,11 @@ void SvgWriter::piece(std::string markup) {
 std::string SvgWriter::finish() {
     while (!m_open.empty())
         close();
+    if (m_sink) {
+        m_sink(m_out);
+        m_out.clear();
+        return {};
+    }
     if (m_pieces.empty())
         return std::move(m_out);
     std::size_t size = m_out.size();
@@ -198,13 +211,6 @@ std::string SvgWriter::finish() {
     }
     whole += m_out;
     return whole;
-}
-
-std::vector<std::string> SvgWriter::finishPieces() {
-    while (!m_open.empty())
-        close();
-    m_pieces.push_back(std::move(m_out));
-    return std::move(m_pieces);
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ struct SvgAttribute {
 class SvgWriter {
 public:
     // bytes: about how long the document will be, so it grows in place.
-    explicit SvgWriter(std::size_t bytes = 0);
+    // With a sink, the document is handed to it as it is made, piece by
+    // piece, and finish() gives nothing.
+    explicit SvgWriter(std::size_t bytes = 0, std::function<void(std::string_view)> sink = nullptr);
 
     // <name attributes...> left open until close().
     void open(std::string_view name, std::initializer_list<SvgAttribute> attributes = {});
@@ -41,14 +44,13 @@ public:
 
     // The document, with every element still open closed.
     std::string finish();
-    // The same in pieces, which one after another are finish()'s document.
-    std::vector<std::string> finishPieces();
 
 private:
     void startTag(std::string_view name, std::initializer_list<SvgAttribute> attributes);
 
     std::string m_out;
     std::vector<std::string> m_pieces; // before m_out
+    std::function<void(std::string_view)> m_sink;
     std::vector<std::string> m_open;
 };
 

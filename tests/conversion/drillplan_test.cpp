@@ -263,14 +263,19 @@ TEST(DrillPlan, TheWritersGiveEveryHitOnceInThePlansOrder) {
     ASSERT_NE(hits, std::string::npos);
     EXPECT_EQ(drl.substr(hits + 2, want.size()), want);
     EXPECT_EQ(drl.substr(hits + 2 + want.size()), "M30\r\n");
-    const auto pieces = excellonFilePieces(b, plan, "many.pcb");
-    ASSERT_TRUE(pieces.ok());
-    EXPECT_GT(pieces.value().size(), 8u);
-    EXPECT_EQ(std::accumulate(pieces.value().begin(), pieces.value().end(), std::string()), drl);
+    std::vector<std::string> pieces;
+    const auto keep = [&pieces](std::string_view piece) {
+        pieces.emplace_back(piece);
+    };
+    ASSERT_TRUE(writeExcellonFile(b, plan, "many.pcb", keep).ok());
+    EXPECT_GT(pieces.size(), 8u);
+    EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), std::string()), drl);
 
     const std::string svg = drillMapSvg(b, plan);
-    const std::vector<std::string> svgPieces = drillMapSvgPieces(b, plan);
-    EXPECT_EQ(std::accumulate(svgPieces.begin(), svgPieces.end(), std::string()), svg);
+    pieces.clear();
+    writeDrillMapSvgTo(b, plan, {}, keep);
+    EXPECT_GT(pieces.size(), 8u);
+    EXPECT_EQ(std::accumulate(pieces.begin(), pieces.end(), std::string()), svg);
     std::size_t at = 0;
     for (const DrillTool &tool : plan.tools) {
         at = svg.find("id=\"T0" + std::to_string(tool.number) + "\"", at);
