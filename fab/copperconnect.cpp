@@ -118,11 +118,6 @@ private:
     static bool before(const CopperContact &a, const CopperContact &b) {
         return std::tie(a.first, a.second) < std::tie(b.first, b.second);
     }
-    std::size_t root(std::size_t i) {
-        while (m_parent[i] != i)
-            i = m_parent[i] = m_parent[m_parent[i]];
-        return i;
-    }
     void settle() {
         if (m_fresh.empty())
             return;
@@ -134,15 +129,12 @@ private:
                    std::back_inserter(all), before);
         m_fresh.clear();
         m_fresh.shrink_to_fit();
-        m_parent.resize(m_items);
-        std::iota(m_parent.begin(), m_parent.end(), std::size_t{0});
+        CopperGroups groups(m_items);
         m_kept.clear();
         for (const CopperContact &contact : all) {
-            const std::size_t a = root(contact.first);
-            const std::size_t b = root(contact.second);
-            if (a == b)
+            if (groups.root(contact.first) == groups.root(contact.second))
                 continue;
-            m_parent[std::max(a, b)] = std::min(a, b);
+            groups.join(contact.first, contact.second);
             m_kept.push_back(contact);
         }
     }
@@ -151,7 +143,6 @@ private:
     std::size_t m_batch;
     std::vector<CopperContact> m_kept;
     std::vector<CopperContact> m_fresh;
-    std::vector<std::size_t> m_parent;
 };
 
 std::int64_t cellOf(double v) {

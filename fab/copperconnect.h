@@ -4,6 +4,7 @@
 #include "fab/fabgeometry.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -42,5 +43,31 @@ struct CopperConnection {
 };
 
 CopperConnection connectCopper(const BoardModel &model);
+
+// Copper items joined into groups, each group named by its smallest item.
+class CopperGroups {
+public:
+    explicit CopperGroups(std::size_t items) : m_parent(items) {
+        for (std::size_t i = 0; i < items; ++i)
+            m_parent[i] = i;
+    }
+    std::size_t root(std::size_t i) {
+        while (m_parent[i] != i)
+            i = m_parent[i] = m_parent[m_parent[i]];
+        return i;
+    }
+    // The root of the joined group.
+    std::size_t join(std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a > b)
+            std::swap(a, b);
+        m_parent[b] = a;
+        return a;
+    }
+
+private:
+    std::vector<std::size_t> m_parent;
+};
 
 } // namespace vesk

@@ -13,28 +13,6 @@ using fabgeometry::Point;
 
 namespace {
 
-class Groups {
-public:
-    explicit Groups(std::size_t n) : m_parent(n) { std::iota(m_parent.begin(), m_parent.end(), 0); }
-    std::size_t root(std::size_t i) {
-        while (m_parent[i] != i)
-            i = m_parent[i] = m_parent[m_parent[i]];
-        return i;
-    }
-    // The smaller root stays, so groups are named by their first item.
-    std::size_t join(std::size_t a, std::size_t b) {
-        a = root(a);
-        b = root(b);
-        if (a > b)
-            std::swap(a, b);
-        m_parent[b] = a;
-        return a;
-    }
-
-private:
-    std::vector<std::size_t> m_parent;
-};
-
 std::string coordinate(double mil) {
     std::ostringstream out;
     out << std::round(mil * 1000) / 1000;
@@ -103,7 +81,7 @@ Netlist buildNetlist(const BoardModel &model, const CopperConnection &copper) {
     }
 
     // The copper's groups, in the order of its contacts.
-    Groups groups(copper.items.size());
+    CopperGroups groups(copper.items.size());
     for (const CopperContact &contact : copper.contacts)
         groups.join(contact.first, contact.second);
 
@@ -144,7 +122,7 @@ Netlist buildNetlist(const BoardModel &model, const CopperConnection &copper) {
         }
         // Shorts: copper that joins items labelled with two nets, found where
         // the joining happens.
-        Groups replay(copper.items.size());
+        CopperGroups replay(copper.items.size());
         std::vector<std::size_t> groupNet = label;
         std::set<std::pair<std::string, std::string>> seen;
         for (const CopperContact &contact : copper.contacts) {

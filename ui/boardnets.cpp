@@ -10,28 +10,7 @@
 
 namespace vesk {
 
-namespace {
-
-class Groups {
-public:
-    explicit Groups(std::size_t n) : m_parent(n) { std::iota(m_parent.begin(), m_parent.end(), 0); }
-    std::size_t root(std::size_t i) {
-        while (m_parent[i] != i)
-            i = m_parent[i] = m_parent[m_parent[i]];
-        return i;
-    }
-    void join(std::size_t a, std::size_t b) {
-        a = root(a);
-        b = root(b);
-        if (a != b)
-            m_parent[std::max(a, b)] = std::min(a, b);
-    }
-
-private:
-    std::vector<std::size_t> m_parent;
-};
-
-} // namespace
+namespace {} // namespace
 
 const std::string *BoardNets::netOf(SourceRef source) const {
     const std::vector<std::uint32_t> *list = nullptr;
@@ -83,7 +62,7 @@ BoardNets boardNets(const BoardModel &model, const CopperConnection &copper,
         return found == rank.end() ? Unranked : found->second;
     };
 
-    Groups groups(copper.items.size());
+    CopperGroups groups(copper.items.size());
     for (const CopperContact &contact : copper.contacts)
         groups.join(contact.first, contact.second);
     std::vector<std::uint32_t> groupNet(copper.items.size(), BoardNets::None);
