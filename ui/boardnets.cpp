@@ -5,7 +5,6 @@
 #include "fab/netlist.h"
 
 #include <algorithm>
-#include <numeric>
 #include <unordered_map>
 
 namespace vesk {
