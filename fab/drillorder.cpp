@@ -62,7 +62,7 @@ constexpr std::size_t KicksUpTo = 20000;
 // Work shared out to threads comes in pieces of at least this many places.
 constexpr std::size_t PieceOfWork = 20000;
 // The pieces' threads, at most: the result is the same for any number.
-constexpr std::size_t MostThreads = 8;
+constexpr std::size_t MostThreads = 16;
 // Many places are sorted in so many pieces (a power of two), on threads.
 constexpr std::size_t SortPieces = 16;
 // Longer paths are cut along the Hilbert curve into stretches of at least
