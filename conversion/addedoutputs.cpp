@@ -175,6 +175,15 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         return error;
     };
 
+    // The sorted and final files first, so that the list's memory is given
+    // back before the model takes its own.
+    Status sorted = outputs.openSortedAndFinal(paths.SrtPath, paths.FinPath);
+    if (sorted)
+        sorted = outputs.writeSortedEntries(list);
+    list.clear();
+    if (!sorted)
+        return fail(sorted.error());
+
     // A reading of its own: what it finds never reaches the three files.
     if (added.betweenReadings)
         added.betweenReadings();
@@ -217,7 +226,7 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
     // One plan for every output: the shortest order is computed once, and
     // only when asked for.
     const DrillPlan plan = planDrilling(board.value(), added.order);
-    // The sorted and final files, then the added outputs, then all in place
+    // The added outputs after the sorted and final files, then all in place
     // at once; the set knows its first three outputs by their places in it.
     // An output written piece by piece as its writer makes it.
     const auto addOutputFrom = [&](std::string_view extension, const auto &write) -> Status {
@@ -319,8 +328,10 @@ Result<ConversionWithOutputs> convertWithOutputs(FileTable &files, const DrillPa
         }
         return {};
     };
-    if (Status finished = sortAndFinish(outputs, paths, list, addAll); !finished)
-        return fail(finished.error());
+    if (Status written = addAll(); !written)
+        return fail(written.error());
+    if (Status committed = outputs.commit(); !committed)
+        return fail(committed.error());
     std::vector<std::string> staleLayers;
     if (added.gerber) {
         for (const std::string &extension : layers->unwritten) {

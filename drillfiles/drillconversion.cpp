@@ -95,13 +95,10 @@ Result<std::size_t> extractDrillPoints(FileTable &files, const DrillPaths &paths
     return extracted;
 }
 
-Status sortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list,
-                     const std::function<Status()> &addOutputs) {
+Status sortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list) {
     Status done = outputs.openSortedAndFinal(paths.SrtPath, paths.FinPath);
     if (done)
         done = outputs.writeSortedEntries(list);
-    if (done && addOutputs)
-        done = addOutputs();
     if (!done) {
         list.clear();
         outputs.abandon();

@@ -7,7 +7,6 @@
 #include "files/filetable.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,8 @@ Result<std::size_t> extractDrillPoints(FileTable &files, const DrillPaths &paths
 // Writes the sorted file from list and the final drill file (x and y of every
 // point on lines of their own, in sorted order), empties list, and puts the
 // whole set of outputs in place: these, the point file, and whatever output
-// was added to the set before, or is added by addOutputs, which runs once
-// the sorted and final files are written, before the set is committed.
-Status sortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list,
-                     const std::function<Status()> &addOutputs = {});
+// was added to the set before.
+Status sortAndFinish(DrillOutputs &outputs, const DrillPaths &paths, SortedList &list);
 
 struct DrillConversion {
     DrillPaths paths;
