@@ -1,5 +1,8 @@
 #include "fab/copperconnect.h"
 
+#include "files/workerthreads.h"
+#include "system/usablecpus.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +27,9 @@ struct Shape {
     Point centre; // box
     double halfX = 0, halfY = 0;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // Every number finite and far from overflowing when squared, so that
+    // the test on squared distances holds.
+    bool plain = false;
 };
 
 void bound(Shape &s) {
@@ -38,6 +44,12 @@ void bound(Shape &s) {
         s.minY = std::min(s.line.a.y, s.line.b.y) - s.radius;
         s.maxY = std::max(s.line.a.y, s.line.b.y) + s.radius;
     }
+    constexpr double Far = 1e15;
+    const auto near = [](double v) {
+        return std::fabs(v) <= Far;
+    }; // false for NaN too
+    s.plain = near(s.minX) && near(s.maxX) && near(s.minY) && near(s.maxY) && near(s.radius) &&
+              near(s.halfX) && near(s.halfY);
 }
 
 Shape capsule(std::size_t item, Point a, Point b, double radius) {
@@ -87,6 +99,59 @@ double gap(const Shape &p, const Shape &q) {
     return fabgeometry::segmentDistance(p.line, q.line) - p.radius - q.radius;
 }
 
+// Where two shapes touch, they are within this of each other.
+constexpr double Touch = 1e-9;
+
+// The same test as gap(p, q) <= Touch on squared distances, without a root:
+// d <= r exactly where d * d <= r * r, so the answer differs only where a
+// distance falls within a rounding of the reach, never on a board's numbers.
+double squaredLength(double dx, double dy) {
+    return dx * dx + dy * dy;
+}
+
+double pointSegmentSquared(Point p, const Segment &s) {
+    const double dx = s.b.x - s.a.x;
+    const double dy = s.b.y - s.a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return squaredLength(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
+}
+
+bool segmentsWithin(const Segment &s, const Segment &t, double reach2) {
+    return pointSegmentSquared(s.a, t) <= reach2 || pointSegmentSquared(s.b, t) <= reach2 ||
+           pointSegmentSquared(t.a, s) <= reach2 || pointSegmentSquared(t.b, s) <= reach2 ||
+           fabgeometry::segmentsCross(s, t);
+}
+
+bool segmentBoxWithin(const Segment &s, const Shape &b, double reach2) {
+    if (insideBox(b, s.a) || insideBox(b, s.b))
+        return true;
+    const Point c[4] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
+    for (int i = 0; i < 4; ++i)
+        if (segmentsWithin(s, {c[i], c[(i + 1) % 4]}, reach2))
+            return true;
+    return false;
+}
+
+bool touches(const Shape &p, const Shape &q) {
+    if (!p.plain || !q.plain)
+        return !(gap(p, q) > Touch);
+    if (p.box && q.box) {
+        const double dx = std::max(0.0, std::fabs(p.centre.x - q.centre.x) - p.halfX - q.halfX);
+        const double dy = std::max(0.0, std::fabs(p.centre.y - q.centre.y) - p.halfY - q.halfY);
+        return squaredLength(dx, dy) <= Touch * Touch;
+    }
+    if (p.box || q.box) {
+        const Shape &b = p.box ? p : q;
+        const Shape &c = p.box ? q : p;
+        const double reach = c.radius + Touch;
+        return segmentBoxWithin(c.line, b, reach * reach);
+    }
+    const double reach = p.radius + q.radius + Touch;
+    return segmentsWithin(p.line, q.line, reach * reach);
+}
+
 bool isCopperLayer(int layer) {
     return layer >= boardlayer::TopCopper && layer <= boardlayer::BottomCopper;
 }
@@ -99,11 +164,13 @@ constexpr double CellMil = 100;
 // settled a batch at a time, so that a board whose copper touches itself
 // millions of times keeps a pair an item, not a pair a touch. A pair that
 // joins nothing in a batch joins nothing in the whole: the groups it would
-// join are joined by pairs that come before it.
+// join are joined by pairs that come before it. For the same reason the
+// pairs of ranges of cells may be settled apart and their joining pairs
+// settled again together, in the ranges' order: a pair that joins nothing
+// in its range joins nothing in the whole.
 class JoiningPairs {
 public:
-    explicit JoiningPairs(std::size_t items)
-        : m_items(items), m_batch(std::max<std::size_t>(std::size_t{1} << 20, 2 * items)) {}
+    JoiningPairs(std::size_t items, std::size_t batch) : m_items(items), m_batch(batch) {}
     void add(const CopperContact &contact) {
         m_fresh.push_back(contact);
         if (m_fresh.size() >= m_batch)
@@ -151,7 +218,7 @@ std::int64_t cellOf(double v) {
 
 } // namespace
 
-CopperConnection connectCopper(const BoardModel &model) {
+CopperConnection connectCopper(const BoardModel &model, const CopperOptions &options) {
     CopperConnection out;
     std::vector<Shape> shapes;
     const auto addItem = [&](CopperKind kind, std::size_t index, int layer, Point at) {
@@ -277,37 +344,100 @@ CopperConnection connectCopper(const BoardModel &model) {
         }
     }
     std::sort(entries.begin(), entries.end());
-    JoiningPairs pairs(out.items.size());
-    for (std::size_t begin = 0; begin < entries.size();) {
-        std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].layer == entries[begin].layer &&
-               entries[end].cx == entries[begin].cx && entries[end].cy == entries[begin].cy)
-            ++end;
-        for (std::size_t i = begin; i < end; ++i) {
-            const Shape &p = shapes[entries[i].shape];
-            for (std::size_t j = i + 1; j < end; ++j) {
-                const Shape &q = shapes[entries[j].shape];
-                if (p.item == q.item)
-                    continue;
-                // Each pair once: in the cell of the low corner of where their boxes overlap.
-                const double lowX = std::max(p.minX, q.minX);
-                const double lowY = std::max(p.minY, q.minY);
-                if (lowX > std::min(p.maxX, q.maxX) || lowY > std::min(p.maxY, q.maxY) ||
-                    cellOf(lowX) != entries[i].cx || cellOf(lowY) != entries[i].cy)
-                    continue;
-                if (gap(p, q) > 1e-9)
-                    continue;
-                const Point at{(lowX + std::min(p.maxX, q.maxX)) / 2,
-                               (lowY + std::min(p.maxY, q.maxY)) / 2};
-                pairs.add({std::min(p.item, q.item), std::max(p.item, q.item), at});
-            }
-        }
-        begin = end;
+    const std::size_t items = out.items.size();
+    const std::atomic<bool> *const stop = options.stop;
+    const auto stopped = [stop] {
+        return stop != nullptr && stop->load(std::memory_order_relaxed);
+    };
+    // Asked every so many pairs tried: seldom enough to cost nothing.
+    constexpr std::size_t StopEvery = 4096;
+
+    // The cells in ranges of about equal entries, cut between cells, more
+    // ranges than threads so that a slow range does not hold the rest up.
+    const unsigned threads =
+        std::max(1u, options.threads != 0 ? options.threads : usableCpuCount());
+    const std::size_t wanted = threads == 1 ? 1 : std::size_t{4} * threads;
+    const auto sameCell = [&](std::size_t a, std::size_t b) {
+        return entries[a].layer == entries[b].layer && entries[a].cx == entries[b].cx &&
+               entries[a].cy == entries[b].cy;
+    };
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k < wanted; ++k) {
+        std::size_t cut = std::max(cuts.back(), entries.size() * k / wanted);
+        while (cut > cuts.back() && cut < entries.size() && sameCell(cut - 1, cut))
+            ++cut;
+        if (cut > cuts.back() && cut < entries.size())
+            cuts.push_back(cut);
     }
+    cuts.push_back(entries.size());
+    const std::size_t ranges = cuts.size() - 1;
+
+    std::vector<std::vector<CopperContact>> joined(ranges);
+    std::atomic<bool> halted{false};
+    const std::size_t rangeBatch =
+        std::max<std::size_t>(std::size_t{1} << 16, items / std::min<std::size_t>(threads, ranges));
+    const auto searchRange = [&](std::size_t range) {
+        JoiningPairs pairs(items, rangeBatch);
+        std::size_t tried = 0;
+        for (std::size_t begin = cuts[range]; begin < cuts[range + 1];) {
+            std::size_t end = begin + 1;
+            while (end < cuts[range + 1] && sameCell(begin, end))
+                ++end;
+            for (std::size_t i = begin; i < end; ++i) {
+                const Shape &p = shapes[entries[i].shape];
+                for (std::size_t j = i + 1; j < end; ++j) {
+                    if (++tried % StopEvery == 0 && stopped()) {
+                        halted = true;
+                        return;
+                    }
+                    const Shape &q = shapes[entries[j].shape];
+                    if (p.item == q.item)
+                        continue;
+                    // Each pair once: in the cell of the low corner of where their boxes overlap.
+                    const double lowX = std::max(p.minX, q.minX);
+                    const double lowY = std::max(p.minY, q.minY);
+                    if (lowX > std::min(p.maxX, q.maxX) || lowY > std::min(p.maxY, q.maxY) ||
+                        cellOf(lowX) != entries[i].cx || cellOf(lowY) != entries[i].cy)
+                        continue;
+                    if (!touches(p, q))
+                        continue;
+                    const Point at{(lowX + std::min(p.maxX, q.maxX)) / 2,
+                                   (lowY + std::min(p.maxY, q.maxY)) / 2};
+                    pairs.add({std::min(p.item, q.item), std::max(p.item, q.item), at});
+                }
+            }
+            begin = end;
+        }
+        joined[range] = pairs.take();
+    };
+    std::atomic<std::size_t> nextRange{0};
+    runOnThreads(std::min<std::size_t>(threads, ranges), [&](std::size_t) {
+        for (std::size_t k = nextRange.fetch_add(1); k < ranges && !halted;
+             k = nextRange.fetch_add(1))
+            searchRange(k);
+    });
+    const auto stoppedConnection = [&] {
+        out.contacts.clear();
+        out.stopped = true;
+        return std::move(out);
+    };
+    if (halted || stopped())
+        return stoppedConnection();
+
+    // In the ranges' order, then the huge shapes' pairs, as one search finds them.
+    JoiningPairs pairs(items, std::max<std::size_t>(std::size_t{1} << 20, 2 * items));
+    for (std::vector<CopperContact> &range : joined) {
+        for (const CopperContact &contact : range)
+            pairs.add(contact);
+        range = {};
+    }
+    std::size_t tried = 0;
     for (const std::uint32_t h : huge) {
         const Shape &p = shapes[h];
         for (const Shape &q : shapes) {
-            if (p.item == q.item || !sameLayer(p, q) || gap(p, q) > 1e-9)
+            if (++tried % StopEvery == 0 && stopped())
+                return stoppedConnection();
+            if (p.item == q.item || !sameLayer(p, q) || !touches(p, q))
                 continue;
             pairs.add({std::min(p.item, q.item),
                        std::max(p.item, q.item),

@@ -3,6 +3,7 @@
 #include "board/boardmodel.h"
 #include "fab/fabgeometry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -39,10 +40,22 @@ struct CopperConnection {
     // two groups the pairs before them leave apart: the copper's groups, and
     // where each joining happens, with one pair an item at most.
     std::vector<CopperContact> contacts;
+    // Asked to stop before it was done: contacts is empty then, and no
+    // group or net may be made of it.
+    bool stopped = false;
     static constexpr std::size_t NoItem = static_cast<std::size_t>(-1);
 };
 
-CopperConnection connectCopper(const BoardModel &model);
+struct CopperOptions {
+    // The threads the cells are searched on; 0: as many as the usable CPUs.
+    // The contacts are the same for any number.
+    unsigned threads = 0;
+    // When set and true, the search ends soon after and the connection
+    // comes back stopped.
+    const std::atomic<bool> *stop = nullptr;
+};
+
+CopperConnection connectCopper(const BoardModel &model, const CopperOptions &options = {});
 
 // Copper items joined into groups, each group named by its smallest item.
 class CopperGroups {

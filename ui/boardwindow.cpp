@@ -86,12 +86,14 @@ std::vector<LegendRow> legendRows(const BoardScene &scene, const BoardShown &sho
 
 } // namespace
 
-// A check on a thread of its own, which cannot be stopped: the window, while
-// it lives and shows the board checked, takes what it finds.
+// A check on a thread of its own: the window, while it lives and shows the
+// board checked, takes what it finds; dropped, the check is asked to stop.
 struct BoardWindow::CheckJob {
     std::mutex mutex;
     BoardWindow *receiver = nullptr; // under mutex
+    std::atomic<bool> stop{false};
     void drop() {
+        stop = true;
         const std::lock_guard lock(mutex);
         receiver = nullptr;
     }
@@ -258,7 +260,7 @@ void BoardWindow::setNets(std::shared_ptr<const BoardNets> nets) {
     showHovered();
 }
 
-void BoardWindow::check(std::function<BoardFindings(const BoardScene &scene)> checker) {
+void BoardWindow::check(BoardChecker checker) {
     if (m_checkJob)
         m_checkJob->drop();
     m_checkList.clear();
@@ -270,7 +272,7 @@ void BoardWindow::check(std::function<BoardFindings(const BoardScene &scene)> ch
     const auto run = [job, checker, scene = m_scene] {
         BoardFindings findings;
         try {
-            findings = checker(*scene);
+            findings = checker(*scene, &job->stop);
         } catch (const std::exception &failure) {
             // Most likely memory, on a board of millions of objects.
             findings = {};
@@ -291,7 +293,7 @@ void BoardWindow::check(std::function<BoardFindings(const BoardScene &scene)> ch
             Qt::QueuedConnection);
     };
     try {
-        // Left to end on its own: a closed window only drops what it finds.
+        // Left to end on its own: a closed window asks it to stop and drops what it finds.
         std::thread(run).detach();
     } catch (const std::system_error &) {
         run(); // no thread to be had: checked here, shown when the events come

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ struct BoardFindings {
     std::shared_ptr<const BoardNets> nets;
 };
 
+// The checks of a board, made off the window's thread; stop, once true,
+// asks them to end soon, since what they would find is no longer wanted.
+using BoardChecker =
+    std::function<BoardFindings(const BoardScene &scene, const std::atomic<bool> *stop)>;
+
 // The board window, "Board - NAME": the board drawn layer by layer from its
 // model, a list of the layers with their colours and a tick each, the top or
 // the mirrored bottom view, what is under the cursor, the checks, and the
@@ -66,8 +72,9 @@ public:
     const std::shared_ptr<const BoardNets> &nets() const { return m_nets; }
     // Runs checker on the board shown off the window's thread, then lists
     // what it found and names the nets; "Checking" until then. A board
-    // shown anew before it ends drops what it finds.
-    void check(std::function<BoardFindings(const BoardScene &scene)> checker);
+    // shown anew, a check begun again or the window closed before it ends
+    // stops it and drops what it finds.
+    void check(BoardChecker checker);
 
     const QString &boardPath() const { return m_boardPath; }
     BoardView *view() const { return m_view; }

@@ -22,14 +22,20 @@ Result<std::shared_ptr<const BoardScene>> LoadBoardScene(const std::string &boar
     return BoardScene::make(std::make_shared<const BoardModel>(std::move(model).value()), options);
 }
 
-BoardFindings ModelChecks(const BoardScene &scene) {
+BoardFindings ModelChecks(const BoardScene &scene, const std::atomic<bool> *stop) {
     BoardFindings findings;
     if (!scene.model)
         return findings;
     std::vector<BoardCheck> &checks = findings.checks;
     const BoardModel &model = *scene.model;
     // The netlist's check against the copper, as the fab package makes it.
-    const CopperConnection copper = connectCopper(model);
+    const CopperConnection copper = connectCopper(model, {.threads = 0, .stop = stop});
+    if (copper.stopped) {
+        checks.push_back({QObject::tr("Not checked"),
+                          QObject::tr("the check of the nets and the outline was stopped"),
+                          std::nullopt});
+        return findings;
+    }
     const Netlist nets = buildNetlist(model, copper);
     findings.nets = std::make_shared<const BoardNets>(boardNets(model, copper, nets));
     for (const NetOpen &open : nets.opens) {

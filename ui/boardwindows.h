@@ -31,9 +31,8 @@ Result<std::shared_ptr<const BoardScene>> LoadBoardScene(const std::string &boar
 // the window's thread, so they may take long. ModelChecks gives the
 // netlist's opens and shorts, each with its place, the outline's warnings
 // and what the model could not take (by line); and the nets, from one
-// connecting of the copper.
-using BoardChecker = std::function<BoardFindings(const BoardScene &scene)>;
-BoardFindings ModelChecks(const BoardScene &scene);
+// connecting of the copper. Stopped, it finds only that it was not checked.
+BoardFindings ModelChecks(const BoardScene &scene, const std::atomic<bool> *stop = nullptr);
 
 // The open board windows, one per board: showing a board again raises its
 // window, drawn afresh when the board's file changed since it was read.

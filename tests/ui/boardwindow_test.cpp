@@ -21,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace vesk {
 namespace {
@@ -235,6 +238,67 @@ TEST_F(BoardWindowTest, NetsOfABoardShownAnewAreFoundAgain) {
     const std::optional<BoardHit> found = hit(1000, 1250);
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(window->describe(*found).endsWith("   net R1-1"));
+}
+
+// A check that is no longer wanted is asked to stop, rather than left to
+// run on: the window closed, the board read again, or a check begun anew.
+TEST_F(BoardWindowTest, ACheckNoLongerWantedIsStopped) {
+    using Action =
+        void (*)(std::unique_ptr<BoardWindow> &, const std::shared_ptr<const BoardScene> &);
+    const struct {
+        const char *what;
+        Action action;
+    } cases[] = {
+        {"the window closed",
+         [](std::unique_ptr<BoardWindow> &w, const auto &) {
+             w.reset();
+         }},
+        {"the board read again",
+         [](std::unique_ptr<BoardWindow> &w, const auto &again) {
+             w->setScene(again);
+         }},
+        {"a check begun anew",
+         [](std::unique_ptr<BoardWindow> &w, const auto &) {
+             w->check(ModelChecks);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!window)
+            window = std::make_unique<BoardWindow>(scene, path, boxes, saveDialog);
+        auto started = std::make_shared<std::promise<void>>();
+        auto seen = std::make_shared<std::promise<bool>>();
+        // Waits for the stop, up to a bound so that a fault fails the test
+        // instead of hanging it.
+        window->check([started, seen](const BoardScene &, const std::atomic<bool> *stop) {
+            started->set_value();
+            bool stopped = false;
+            for (int i = 0; i < 2000 && !stopped; ++i) {
+                stopped = stop != nullptr && stop->load();
+                if (!stopped)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            seen->set_value(stopped);
+            return BoardFindings{};
+        });
+        started->get_future().wait();
+        c.action(window, scene);
+        std::future<bool> stopped = seen->get_future();
+        ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_TRUE(stopped.get());
+    }
+    // What the window shows after a check begun anew is that check's.
+    QSignalSpy checked(window.get(), &BoardWindow::checked);
+    ASSERT_TRUE(checked.wait(20000));
+    EXPECT_NE(window->nets(), nullptr);
+}
+
+TEST_F(BoardWindowTest, ChecksStoppedFindOnlyThatTheyWereNotChecked) {
+    const std::atomic<bool> stop{true};
+    const BoardFindings findings = ModelChecks(*scene, &stop);
+    EXPECT_EQ(findings.nets, nullptr);
+    ASSERT_EQ(findings.checks.size(), 1u);
+    EXPECT_EQ(findings.checks[0].kind, "Not checked");
 }
 
 // The view draws in bands on threads of their own: the same picture as in
