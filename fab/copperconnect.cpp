@@ -30,6 +30,7 @@ struct Shape {
     // Every number finite and far from overflowing when squared, so that
     // the test on squared distances holds.
     bool plain = false;
+    std::int64_t lowCellX = 0, lowCellY = 0; // the cell of the low corner
 };
 
 void bound(Shape &s) {
@@ -323,7 +324,9 @@ CopperConnection connectCopper(const BoardModel &model, const CopperOptions &opt
         return a == b || a == boardlayer::MultiLayer || b == boardlayer::MultiLayer;
     };
     for (std::uint32_t s = 0; s < shapes.size(); ++s) {
-        const Shape &shape = shapes[s];
+        Shape &shape = shapes[s];
+        shape.lowCellX = cellOf(shape.minX);
+        shape.lowCellY = cellOf(shape.minY);
         const int layer = out.items[shape.item].layer;
         if ((double(cellOf(shape.maxX)) - double(cellOf(shape.minX)) + 1) *
                 (double(cellOf(shape.maxY)) - double(cellOf(shape.minY)) + 1) >
@@ -396,8 +399,10 @@ CopperConnection connectCopper(const BoardModel &model, const CopperOptions &opt
                     // Each pair once: in the cell of the low corner of where their boxes overlap.
                     const double lowX = std::max(p.minX, q.minX);
                     const double lowY = std::max(p.minY, q.minY);
+                    // The cell of the larger of two numbers is the larger of their cells.
                     if (lowX > std::min(p.maxX, q.maxX) || lowY > std::min(p.maxY, q.maxY) ||
-                        cellOf(lowX) != entries[i].cx || cellOf(lowY) != entries[i].cy)
+                        std::max(p.lowCellX, q.lowCellX) != entries[i].cx ||
+                        std::max(p.lowCellY, q.lowCellY) != entries[i].cy)
                         continue;
                     if (!touches(p, q))
                         continue;
