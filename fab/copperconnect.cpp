@@ -346,12 +346,19 @@ CopperConnection connectCopper(const BoardModel &model, const CopperOptions &opt
             place(layer);
         }
     }
-    std::sort(entries.begin(), entries.end());
     const std::size_t items = out.items.size();
     const std::atomic<bool> *const stop = options.stop;
     const auto stopped = [stop] {
         return stop != nullptr && stop->load(std::memory_order_relaxed);
     };
+    const auto stoppedConnection = [&] {
+        out.contacts.clear();
+        out.stopped = true;
+        return std::move(out);
+    };
+    if (stopped())
+        return stoppedConnection();
+    std::sort(entries.begin(), entries.end());
     // Asked every so many pairs tried: seldom enough to cost nothing.
     constexpr std::size_t StopEvery = 4096;
 
@@ -421,11 +428,6 @@ CopperConnection connectCopper(const BoardModel &model, const CopperOptions &opt
              k = nextRange.fetch_add(1))
             searchRange(k);
     });
-    const auto stoppedConnection = [&] {
-        out.contacts.clear();
-        out.stopped = true;
-        return std::move(out);
-    };
     if (halted || stopped())
         return stoppedConnection();
 
