@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -59,6 +63,33 @@ double peakMiB(const std::vector<ProcessRun> &runs) {
 bool anyFailed(const std::vector<ProcessRun> &runs) {
     return std::any_of(runs.begin(), runs.end(),
                        [](const ProcessRun &run) { return run.seconds < 0; });
+}
+
+BenchArguments benchArguments(int argc, char **argv, int pairs) {
+    BenchArguments arguments;
+    arguments.pairs = pairs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+            arguments.pairs = std::max(1, std::atoi(argv[++i]));
+        else
+            arguments.sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
+    if (arguments.sizes.empty())
+        arguments.sizes = {1000000};
+    return arguments;
+}
+
+BenchFolder::BenchFolder(const std::string &bench) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / (bench + "-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    m_dir = dir.string();
+    m_board = (dir / "board.pcb").string();
+}
+
+BenchFolder::~BenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
 }
 
 } // namespace vesk::bench

@@ -8,6 +8,7 @@
 
 #include "board/boardmodel.h"
 #include "boardgenerator.h"
+#include "drillrun.h"
 #include "system/narrowedcpus.h"
 #include "system/usablecpus.h"
 
@@ -101,31 +102,17 @@ int launch(const char *mode, const char *board) {
     return 0;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--drill") == 0 ||
                       std::strcmp(argv[1], "--model") == 0 || std::strcmp(argv[1], "--holes") == 0))
         return launch(argv[1], argv[2]);
-    int pairs = 5;
-    std::vector<unsigned long long> sizes;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
-            pairs = std::max(1, std::atoi(argv[++i]));
-        else
-            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
-    }
-    if (sizes.empty())
-        sizes = {1000000};
-    const fs::path dir =
-        fs::temp_directory_path() / ("vesk-modelbench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string board = (dir / "board.pcb").string();
+    const vesk::bench::BenchArguments arguments = vesk::bench::benchArguments(argc, argv, 5);
+    const int pairs = arguments.pairs;
+    const std::vector<unsigned long long> &sizes = arguments.sizes;
+    const vesk::bench::BenchFolder folder("vesk-modelbench");
+    const std::string &board = folder.board();
     std::printf("| points | board MB | model | CPUs | plain conversion s | model read s | ratio | "
                 "goal 2 | model peak MiB |\n|---:|---:|:---|---:|---:|---:|---:|:---:|---:|\n");
     int failures = 0;
@@ -166,15 +153,13 @@ int main(int argc, char **argv) {
                     ++failures;
                     continue;
                 }
-                const double r = median(ratio);
+                const double r = vesk::bench::median(ratio);
                 std::printf("| %llu | %.1f | %s | %u | %.3f | %.3f | %.2f | %s | %.1f |\n", points,
                             boardMB, content[2] == 'm' ? "whole" : "holes",
-                            cpus == 0 ? vesk::usableCpuCount() : cpus, median(plain), median(model),
-                            r, r <= 2 ? "yes" : "NO", peak);
+                            cpus == 0 ? vesk::usableCpuCount() : cpus, vesk::bench::median(plain),
+                            vesk::bench::median(model), r, r <= 2 ? "yes" : "NO", peak);
                 std::fflush(stdout);
             }
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return failures == 0 ? 0 : 1;
 }

@@ -12,21 +12,12 @@
 #include "drillrun.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 using vesk::bench::ProcessRun;
 
@@ -42,20 +33,11 @@ bool failed(const std::vector<ProcessRun> &runs) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int pairs = 3;
-    std::vector<unsigned long long> sizes;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
-            pairs = std::max(1, std::atoi(argv[++i]));
-        else
-            sizes.push_back(std::strtoull(argv[i], nullptr, 10));
-    }
-    if (sizes.empty())
-        sizes = {1000000};
-    const fs::path dir =
-        fs::temp_directory_path() / ("vesk-outputsbench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string board = (dir / "board.pcb").string();
+    const vesk::bench::BenchArguments arguments = vesk::bench::benchArguments(argc, argv, 3);
+    const int pairs = arguments.pairs;
+    const std::vector<unsigned long long> &sizes = arguments.sizes;
+    const vesk::bench::BenchFolder folder("vesk-outputsbench");
+    const std::string &board = folder.board();
 
     std::printf("| points | plain s | plain MiB | excellon report map s | ratio | MiB | within 4 "
                 "and 120 MiB | excellon shortest s | ratio | MiB | within 25 |\n"
@@ -89,7 +71,5 @@ int main(int argc, char **argv) {
                     shortestRatio, peakMiB(shortest), shortestRatio <= 25 ? "yes" : "NO");
         std::fflush(stdout);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return status;
 }
